@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, test and run Plenwick. Only what is missing is installed.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake pkg-config
+    qtbase5-dev qtscript5-dev libqt5svg5-dev
+    libquazip1-qt5-dev qtkeychain-qt5-dev zlib1g-dev
+    dbus dbus-x11 gnome-keyring libsecret-tools
+    xvfb xauth x11-utils imagemagick librsvg2-bin fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing missing packages: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

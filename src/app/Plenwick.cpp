@@ -1,0 +1,109 @@
+#include "app/Plenwick.h"
+
+#include "app/HelpBrowser.h"
+#include "loading/LoadFilePage.h"
+#include "pack/IntroPage.h"
+#include "pack/SettingsDialog.h"
+#include "pack/TemplatePackPaths.h"
+#include "questionnaire/InputPage.h"
+#include "review/FinishPage.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonObject>
+#include <QPixmap>
+
+Plenwick::Plenwick(QWidget* parent)
+    : QWizard(parent, Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    introPageId = 0;
+    loadPageId = 1;
+    finishPageId = 2;
+    inputPageCount = 0;
+
+    setPage(introPageId, new IntroPage(this));
+    setPage(loadPageId, new LoadFilePage(this));
+    setPage(finishPageId, new FinishPage(this));
+
+    setWizardStyle(QWizard::ModernStyle);
+    setPixmap(QWizard::LogoPixmap, logoPixmap());
+    setWindowTitle(tr("Plenwick"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/plenwick.png")));
+
+    setOption(QWizard::HaveHelpButton, true);
+    setOption(QWizard::HelpButtonOnRight, false);
+    connect(this, &QWizard::helpRequested, this, &Plenwick::help);
+
+    setOption(QWizard::HaveCustomButton1, true);
+    setButtonText(QWizard::CustomButton1, QStringLiteral("Settings"));
+    connect(this, &QWizard::customButtonClicked, this, &Plenwick::settings);
+
+    setButtonLayout({QWizard::HelpButton,
+                     QWizard::CustomButton1,
+                     QWizard::Stretch,
+                     QWizard::BackButton,
+                     QWizard::NextButton,
+                     QWizard::CancelButton,
+                     QWizard::FinishButton});
+}
+
+QString Plenwick::templatesPackPath()
+{
+    return TemplatePackPaths::packFolder();
+}
+
+QPixmap Plenwick::logoPixmap()
+{
+    const QFileInfo custom(templatesPackPath() + QStringLiteral("/logo.png"));
+    if (custom.isFile()) {
+        QPixmap pixmap(custom.absoluteFilePath());
+        if (!pixmap.isNull()) {
+            return pixmap;
+        }
+    }
+    return QPixmap(QStringLiteral(":/images/logo.png"));
+}
+
+void Plenwick::rebuildInputPages(const QJsonArray& pages, const QDir& uiDir)
+{
+    QList<QWizardPage*> removed;
+    if (QWizardPage* finish = page(finishPageId)) {
+        removePage(finishPageId);
+        removed.append(finish);
+    }
+    for (int k = 0; k < inputPageCount; ++k) {
+        const int id = loadPageId + 1 + k;
+        if (QWizardPage* input = page(id)) {
+            removePage(id);
+            removed.append(input);
+        }
+    }
+    qDeleteAll(removed);
+    inputPageCount = 0;
+
+    for (int k = 0; k < pages.size(); ++k) {
+        const int id = loadPageId + 1 + k;
+        setPage(id, new InputPage(id, pages.at(k).toObject(), uiDir, this));
+    }
+    inputPageCount = pages.size();
+    if (inputPageCount > 0) {
+        page(loadPageId)->setFinalPage(false);
+    }
+    finishPageId = loadPageId + 1 + inputPageCount;
+    setPage(finishPageId, new FinishPage(this));
+}
+
+void Plenwick::help()
+{
+    HelpBrowser::showHelp();
+}
+
+void Plenwick::settings()
+{
+    SettingsDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        if (auto* intro = qobject_cast<IntroPage*>(page(introPageId))) {
+            intro->downloadTemplatesPack();
+        }
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDir>
+#include <QJsonArray>
+#include <QWizard>
+
+class Plenwick : public QWizard
+{
+    Q_OBJECT
+
+public:
+    explicit Plenwick(QWidget* parent = nullptr);
+
+    void rebuildInputPages(const QJsonArray& pages, const QDir& uiDir);
+
+    int introPageId = 0;
+    int loadPageId = 1;
+    int finishPageId = 2;
+    int inputPageCount = 0;
+
+    // The template pack folder: the writable application-local data location + "/templatesPack".
+    static QString templatesPackPath();
+    // The wizard logo: "logo.png" of the template pack folder, else the built-in one.
+    static QPixmap logoPixmap();
+
+public slots:
+    void help();
+    void settings();
+};

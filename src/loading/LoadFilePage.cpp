@@ -1,0 +1,6 @@
+#include "loading/LoadFilePage.h"
+
+LoadFilePage::LoadFilePage(QWidget* parent)
+    : QWizardPage(parent)
+{
+}

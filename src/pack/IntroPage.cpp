@@ -1,0 +1,10 @@
+#include "pack/IntroPage.h"
+
+IntroPage::IntroPage(QWidget* parent)
+    : QWizardPage(parent)
+{
+}
+
+void IntroPage::downloadTemplatesPack()
+{
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// Every persistent key of the program with its default. Each read or write opens the store afresh,
+// so a value written anywhere is seen by the next read. Passwords never go to QSettings: they live
+// in the platform's credential store under the same group/key.
+class Settings
+{
+public:
+    enum class Key
+    {
+        TemplateUrl,
+        TemplateAuthUsername,
+        TemplateAuthPassword,
+        TemplatePath,
+        TemplateMode,
+        DeviceIp,
+        DeviceUsername,
+        DevicePassword,
+        OpenPath,
+        UpdateLastDate,
+        UpdateLastTime,
+    };
+
+    static QString group(Key key);
+    static QString name(Key key);
+    static QVariant defaultValue(Key key);
+    static bool isSecret(Key key);
+
+    static QVariant value(Key key);
+    static QString string(Key key);
+    static int integer(Key key);
+    static void setValue(Key key, const QVariant& value);
+
+    // 0 no template pack, 1 local, 2 remote; an absent or unknown mode falls back on the stored URL.
+    static int templateMode();
+
+    static const char* organization();
+    static const char* application();
+};

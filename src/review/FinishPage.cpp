@@ -1,0 +1,6 @@
+#include "review/FinishPage.h"
+
+FinishPage::FinishPage(QWidget* parent)
+    : QWizardPage(parent)
+{
+}

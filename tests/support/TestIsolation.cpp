@@ -1,0 +1,40 @@
+#include "TestIsolation.h"
+
+#include "pack/CredentialStore.h"
+#include "pack/Settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace
+{
+    QTemporaryDir& folder()
+    {
+        static QTemporaryDir dir;
+        return dir;
+    }
+} // namespace
+
+void TestIsolation::isolate(bool credentialStore)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder().path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
+    CredentialStore::setDisabled(!credentialStore);
+    CredentialStore::setServiceName(QStringLiteral("plenwick-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+QString TestIsolation::settingsFolder()
+{
+    return folder().path();
+}
+
+void TestIsolation::clearSettings()
+{
+    QSettings store(QString::fromLatin1(Settings::organization()), QString::fromLatin1(Settings::application()));
+    store.clear();
+    store.sync();
+}

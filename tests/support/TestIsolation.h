@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Points settings, standard paths and the credential store at throw-away places. Call first thing in
+// initTestCase(), before anything reads settings.
+namespace TestIsolation
+{
+    void isolate(bool credentialStore = false);
+    QString settingsFolder();
+    // Empties the isolated settings file; the credential store keeps its own entries.
+    void clearSettings();
+} // namespace TestIsolation
