@@ -1,0 +1,131 @@
+#include "TestIsolation.h"
+
+#include "pack/Settings.h"
+#include "pack/UpdateThrottle.h"
+
+#include <QSettings>
+#include <QTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void defaultsOnEmptyStore_data();
+    void defaultsOnEmptyStore();
+    void templateMode_data();
+    void templateMode();
+    void deviceValuesKeptAsTyped();
+    void throttleByClockHour_data();
+    void throttleByClockHour();
+};
+
+namespace
+{
+    QSettings store()
+    {
+        return QSettings(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
+    }
+} // namespace
+
+void TestSettings::initTestCase()
+{
+    TestIsolation::isolate();
+}
+
+void TestSettings::init()
+{
+    TestIsolation::clearSettings();
+}
+
+void TestSettings::defaultsOnEmptyStore_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("template url") << int(Settings::Key::TemplateUrl) << QVariant(QString());
+    QTest::newRow("template path") << int(Settings::Key::TemplatePath) << QVariant(QString());
+    QTest::newRow("pack password") << int(Settings::Key::TemplateAuthPassword) << QVariant(QString());
+    QTest::newRow("device ip") << int(Settings::Key::DeviceIp) << QVariant(QStringLiteral("192.168.1.1"));
+    QTest::newRow("device username") << int(Settings::Key::DeviceUsername) << QVariant(QStringLiteral("Admin"));
+    QTest::newRow("device password") << int(Settings::Key::DevicePassword) << QVariant(QStringLiteral("Qelvo"));
+    QTest::newRow("open path") << int(Settings::Key::OpenPath) << QVariant(QString());
+    QTest::newRow("last update time") << int(Settings::Key::UpdateLastTime) << QVariant(-1);
+}
+
+void TestSettings::defaultsOnEmptyStore()
+{
+    QFETCH(int, key);
+    QFETCH(QVariant, expected);
+    QCOMPARE(Settings::value(static_cast<Settings::Key>(key)).toString(), expected.toString());
+}
+
+void TestSettings::templateMode_data()
+{
+    QTest::addColumn<QVariant>("mode");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("empty store") << QVariant() << QString() << 0;
+    QTest::newRow("only a url") << QVariant() << QStringLiteral("http://packs.example/p.zip") << 2;
+    QTest::newRow("mode 7 without url") << QVariant(7) << QString() << 0;
+    QTest::newRow("mode 7 with url") << QVariant(7) << QStringLiteral("http://x/p.zip") << 2;
+    QTest::newRow("negative with url") << QVariant(-3) << QStringLiteral("http://x/p.zip") << 2;
+    QTest::newRow("mode 0 with url") << QVariant(0) << QStringLiteral("http://x/p.zip") << 0;
+    QTest::newRow("mode 1") << QVariant(1) << QString() << 1;
+    QTest::newRow("mode 2 without url") << QVariant(2) << QString() << 2;
+    QTest::newRow("mode not a number") << QVariant(QStringLiteral("abc")) << QStringLiteral("u") << 2;
+}
+
+void TestSettings::templateMode()
+{
+    QFETCH(QVariant, mode);
+    QFETCH(QString, url);
+    QFETCH(int, expected);
+    {
+        QSettings s = store();
+        if (mode.isValid()) {
+            s.setValue(QStringLiteral("template/mode"), mode);
+        }
+        if (!url.isEmpty()) {
+            s.setValue(QStringLiteral("template/url"), url);
+        }
+    }
+    QCOMPARE(Settings::templateMode(), expected);
+}
+
+void TestSettings::deviceValuesKeptAsTyped()
+{
+    Settings::setValue(Settings::Key::DeviceIp, QStringLiteral(" 10.0.0.1 "));
+    Settings::setValue(Settings::Key::DeviceUsername, QStringLiteral(" admin "));
+    QCOMPARE(Settings::string(Settings::Key::DeviceIp), QStringLiteral(" 10.0.0.1 "));
+    QCOMPARE(Settings::string(Settings::Key::DeviceUsername), QStringLiteral(" admin "));
+    QCOMPARE(store().value(QStringLiteral("device/ip")).toString(), QStringLiteral(" 10.0.0.1 "));
+}
+
+void TestSettings::throttleByClockHour_data()
+{
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<QDateTime>("second");
+    QTest::addColumn<bool>("secondChecks");
+    const QDate day(2026, 3, 9);
+    QTest::newRow("same hour") << QDateTime(day, QTime(10, 5)) << QDateTime(day, QTime(10, 55)) << false;
+    QTest::newRow("next hour") << QDateTime(day, QTime(10, 55)) << QDateTime(day, QTime(11, 5)) << true;
+    QTest::newRow("same hour next day") << QDateTime(day, QTime(10, 5)) << QDateTime(day.addDays(1), QTime(10, 5))
+                                        << true;
+}
+
+void TestSettings::throttleByClockHour()
+{
+    QFETCH(QDateTime, first);
+    QFETCH(QDateTime, second);
+    QFETCH(bool, secondChecks);
+    QVERIFY(UpdateThrottle::shouldCheck(first));
+    QCOMPARE(store().value(QStringLiteral("update/lastUpdateDate")).toString(), first.date().toString(Qt::TextDate));
+    QCOMPARE(store().value(QStringLiteral("update/lastUpdateTime")).toInt(), first.time().hour());
+    QCOMPARE(UpdateThrottle::shouldCheck(second), secondChecks);
+    QCOMPARE(store().value(QStringLiteral("update/lastUpdateTime")).toInt(), second.time().hour());
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "TestSettings.moc"

@@ -1,0 +1,227 @@
+#include "TestIsolation.h"
+
+#include "app/Prompts.h"
+#include "pack/Settings.h"
+#include "pack/SettingsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void emptyStoreInitialState();
+    void layoutAndTexts();
+    void openInStoredMode_data();
+    void openInStoredMode();
+    void radioButtonsEnableFields();
+    void acceptTrimsAndStores();
+    void cancelStoresNothing();
+    void browseFillsPath();
+
+private:
+    struct Widgets
+    {
+        QLineEdit* url;
+        QLineEdit* username;
+        QLineEdit* password;
+        QLineEdit* path;
+        QRadioButton* none;
+        QRadioButton* local;
+        QRadioButton* remote;
+        QPushButton* browse;
+    };
+    static Widgets widgets(SettingsDialog& dialog);
+};
+
+TestSettingsDialog::Widgets TestSettingsDialog::widgets(SettingsDialog& dialog)
+{
+    Widgets w{};
+    for (auto* edit : dialog.findChildren<QLineEdit*>()) {
+        if (edit->toolTip() == QLatin1String("URL of the template pack")) {
+            w.url = edit;
+        } else if (edit->toolTip() == QLatin1String("Authentication username")) {
+            w.username = edit;
+        } else if (edit->toolTip() == QLatin1String("Authentication password")) {
+            w.password = edit;
+        } else if (edit->toolTip() == QLatin1String("Path of the template pack")) {
+            w.path = edit;
+        }
+    }
+    for (auto* radio : dialog.findChildren<QRadioButton*>()) {
+        if (radio->text() == QLatin1String("No Template Pack")) {
+            w.none = radio;
+        } else if (radio->text() == QLatin1String("Local Template Pack")) {
+            w.local = radio;
+        } else if (radio->text() == QLatin1String("Remote Template Pack")) {
+            w.remote = radio;
+        }
+    }
+    for (auto* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("...")) {
+            w.browse = button;
+        }
+    }
+    return w;
+}
+
+void TestSettingsDialog::initTestCase()
+{
+    TestIsolation::isolate();
+    Prompts::setTestMode(true);
+}
+
+void TestSettingsDialog::init()
+{
+    TestIsolation::clearSettings();
+    Prompts::clear();
+}
+
+void TestSettingsDialog::emptyStoreInitialState()
+{
+    SettingsDialog dialog(nullptr);
+    const Widgets w = widgets(dialog);
+    QVERIFY(w.url && w.username && w.password && w.path && w.none && w.local && w.remote && w.browse);
+    QVERIFY(w.none->isChecked());
+    QVERIFY(!w.local->isChecked() && !w.remote->isChecked());
+    for (QLineEdit* edit : {w.url, w.username, w.password, w.path}) {
+        QVERIFY(edit->text().isEmpty());
+        QVERIFY(!edit->isEnabled());
+    }
+    QVERIFY(!w.browse->isEnabled());
+    QCOMPARE(w.password->echoMode(), QLineEdit::Password);
+}
+
+void TestSettingsDialog::layoutAndTexts()
+{
+    SettingsDialog dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    QStringList labels;
+    for (auto* label : dialog.findChildren<QLabel*>()) {
+        labels.append(label->text());
+        QVERIFY(label->buddy());
+    }
+    labels.sort();
+    QCOMPARE(labels,
+             QStringList({QStringLiteral("Password:    "),
+                          QStringLiteral("Path:    "),
+                          QStringLiteral("URL:        "),
+                          QStringLiteral("Username:    ")}));
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QVERIFY(dialog.findChild<QGroupBox*>());
+}
+
+void TestSettingsDialog::openInStoredMode_data()
+{
+    QTest::addColumn<QVariant>("mode");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("only url") << QVariant() << QStringLiteral("http://h/p.zip") << QStringLiteral("Remote Template Pack");
+    QTest::newRow("mode 7") << QVariant(7) << QString() << QStringLiteral("No Template Pack");
+    QTest::newRow("local") << QVariant(1) << QStringLiteral("http://h/p.zip") << QStringLiteral("Local Template Pack");
+}
+
+void TestSettingsDialog::openInStoredMode()
+{
+    QFETCH(QVariant, mode);
+    QFETCH(QString, url);
+    QFETCH(QString, checked);
+    {
+        QSettings store(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
+        if (mode.isValid()) {
+            store.setValue(QStringLiteral("template/mode"), mode);
+        }
+        store.setValue(QStringLiteral("template/url"), url);
+    }
+    SettingsDialog dialog(nullptr);
+    const Widgets w = widgets(dialog);
+    for (QRadioButton* radio : {w.none, w.local, w.remote}) {
+        QCOMPARE(radio->isChecked(), radio->text() == checked);
+    }
+    QCOMPARE(w.url->text(), url);
+    QCOMPARE(w.url->isEnabled(), w.remote->isChecked());
+    QCOMPARE(w.path->isEnabled(), w.local->isChecked());
+}
+
+void TestSettingsDialog::radioButtonsEnableFields()
+{
+    SettingsDialog dialog(nullptr);
+    const Widgets w = widgets(dialog);
+    w.local->setChecked(true);
+    QVERIFY(w.path->isEnabled() && w.browse->isEnabled());
+    QVERIFY(!w.url->isEnabled() && !w.username->isEnabled() && !w.password->isEnabled());
+    w.remote->setChecked(true);
+    QVERIFY(!w.path->isEnabled() && !w.browse->isEnabled());
+    QVERIFY(w.url->isEnabled() && w.username->isEnabled() && w.password->isEnabled());
+    QVERIFY(!w.local->isChecked());
+}
+
+void TestSettingsDialog::acceptTrimsAndStores()
+{
+    SettingsDialog dialog(nullptr);
+    const Widgets w = widgets(dialog);
+    w.remote->setChecked(true);
+    w.url->setText(QStringLiteral("  http://packs.example/pack.zip \t"));
+    w.username->setText(QStringLiteral(" user "));
+    w.path->setText(QStringLiteral(" /tmp/pack.zip "));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    QCOMPARE(SettingsDialog::templateUrl(), QStringLiteral("http://packs.example/pack.zip"));
+    QCOMPARE(SettingsDialog::templateAuthUsername(), QStringLiteral("user"));
+    QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/tmp/pack.zip"));
+    QCOMPARE(SettingsDialog::templateMode(), 2);
+
+    SettingsDialog again(nullptr);
+    const Widgets w2 = widgets(again);
+    QVERIFY(w2.remote->isChecked());
+    QCOMPARE(w2.path->text(), QStringLiteral("/tmp/pack.zip"));
+}
+
+void TestSettingsDialog::cancelStoresNothing()
+{
+    Settings::setValue(Settings::Key::TemplatePath, QStringLiteral("/old.zip"));
+    Settings::setValue(Settings::Key::TemplateMode, 1);
+    {
+        SettingsDialog dialog(nullptr);
+        const Widgets w = widgets(dialog);
+        w.path->setText(QStringLiteral("/new.zip"));
+        w.none->setChecked(true);
+        dialog.reject();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/old.zip"));
+    QCOMPARE(SettingsDialog::templateMode(), 1);
+}
+
+void TestSettingsDialog::browseFillsPath()
+{
+    Settings::setValue(Settings::Key::TemplateMode, 1);
+    SettingsDialog dialog(nullptr);
+    const Widgets w = widgets(dialog);
+    w.path->setText(QStringLiteral("/kept.zip"));
+    Prompts::setNextFileName(QString());
+    QTest::mouseClick(w.browse, Qt::LeftButton);
+    QCOMPARE(w.path->text(), QStringLiteral("/kept.zip"));
+    Prompts::setNextFileName(QStringLiteral("/chosen/pack.zip"));
+    QTest::mouseClick(w.browse, Qt::LeftButton);
+    QCOMPARE(w.path->text(), QStringLiteral("/chosen/pack.zip"));
+    QCOMPARE(Prompts::shown().last().title, QStringLiteral("Load Template Pack"));
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "TestSettingsDialog.moc"
