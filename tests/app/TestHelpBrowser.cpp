@@ -1,0 +1,371 @@
+#include "TestIsolation.h"
+
+#include "app/HelpBrowser.h"
+#include "app/Plenwick.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResource>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+class TestHelpBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void guideIsCompressedResource();
+    void guideCoversTopicsInOrder();
+    void guideMentionsEveryKeyAndDirective_data();
+    void guideMentionsEveryKeyAndDirective();
+    void guideAnchorsResolve();
+    void guideHistoryEndsAtCurrentVersion();
+    void builtInImages_data();
+    void builtInImages();
+    void showHelpTwiceGivesOneTopLevelWindow();
+    void escapeAndCloseHideWithoutDestroying();
+    void reopeningKeepsScrollPosition();
+    void helpOutlivesOtherWindows();
+    void wizardHelpButtonUsesTheOneWindow();
+
+private:
+    static QString guideHtml();
+    static QString guidePlainText();
+    static QTextBrowser* browserOf(HelpBrowser* help);
+};
+
+QString TestHelpBrowser::guideHtml()
+{
+    QFile file(QStringLiteral(":/help/index.html"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QString TestHelpBrowser::guidePlainText()
+{
+    QTextDocument document;
+    document.setHtml(guideHtml());
+    return document.toPlainText();
+}
+
+QTextBrowser* TestHelpBrowser::browserOf(HelpBrowser* help)
+{
+    return help ? help->findChild<QTextBrowser*>() : nullptr;
+}
+
+void TestHelpBrowser::initTestCase()
+{
+    TestIsolation::isolate();
+}
+
+void TestHelpBrowser::cleanup()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<HelpBrowser*>(widget)) {
+            widget->close();
+        }
+    }
+}
+
+void TestHelpBrowser::guideIsCompressedResource()
+{
+    const QResource resource(QStringLiteral(":/help/index.html"));
+    QVERIFY(resource.isValid());
+    QVERIFY(resource.compressionAlgorithm() != QResource::NoCompression);
+
+    const QString html = guideHtml();
+    // A real guide, not a stub: the page is meant to be a full manual of roughly 17 KB.
+    QVERIFY2(html.size() > 12000, qPrintable(QString::number(html.size())));
+    QVERIFY(html.size() < 30000);
+}
+
+void TestHelpBrowser::guideCoversTopicsInOrder()
+{
+    const QString text = guidePlainText();
+    // The contents list repeats the headings, so search from after it.
+    const QStringList topics = {
+        QStringLiteral("Plenwick"),
+        QStringLiteral("Version 1.1"),
+        QStringLiteral("\nOverview\n"),
+        QStringLiteral("\nTemplate pack and settings\n"),
+        QStringLiteral("\nThe UI file\n"),
+        QStringLiteral("\nTemplate syntax\n"),
+        QStringLiteral("\nThe tags file\n"),
+        QStringLiteral("\nCreating several files\n"),
+        QStringLiteral("\nCustomising the wizard\n"),
+        QStringLiteral("\nVersion history\n"),
+    };
+    QVERIFY(text.startsWith(topics.first()));
+    int from = text.indexOf(QStringLiteral("\nVersion history\n")) + 1; // end of the contents list
+    QVERIFY(from > 0);
+    for (int i = 2; i < topics.size(); ++i) {
+        const int at = text.indexOf(topics.at(i), from);
+        QVERIFY2(at >= from, qPrintable(topics.at(i).trimmed()));
+        from = at + 1;
+    }
+}
+
+void TestHelpBrowser::guideMentionsEveryKeyAndDirective_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("needle");
+
+    const QString ui = QStringLiteral("The UI file");
+    for (const char* key : {"pages", "title", "subtitle", "depends", "enableValues", "disableValues", "items",
+                            "fileName", "label", "paramName", "default", "help", "validator", "mandatory",
+                            "values", "paramValues", "html", "file"}) {
+        QTest::newRow(key) << ui << QString(QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"'));
+    }
+    for (const char* kind : {"lineedit", "combobox", "separator", "empty", "header", "text", "image"}) {
+        QTest::newRow(kind) << ui << QString(QLatin1String(kind) + QLatin1Char('\t'));
+    }
+
+    const QString syntax = QStringLiteral("Template syntax");
+    for (const char* needle : {"%LAN_IP%", "{{{ ", "#if %T% = (a|b|c)", "#if %T% != value", "#if %T% LIKE text",
+                               "#if !%T%", "#if 1", "#else", "#endif", "#include", "#file cli-incremental",
+                               "#api rest", "LAN_PREFIX_LEN", "LAN_WILDCARD_MASK", "NOTE_STRING_LEN", ";;"}) {
+        QTest::newRow(needle) << syntax << QString::fromLatin1(needle);
+    }
+    QTest::newRow("tags line") << QStringLiteral("The tags file") << QStringLiteral("%LAN_IP% 192.168.0.2");
+    QTest::newRow("marker") << QStringLiteral("Creating several files") << QStringLiteral(">>> %FILENAME%");
+    QTest::newRow("marker ext") << QStringLiteral("Creating several files") << QStringLiteral("%EXT%");
+    const QString custom = QStringLiteral("Customising the wizard");
+    for (const char* needle : {"intro.txt", "version.txt", "support.txt", "welcome.png", "logo.png",
+                               "130 by 430", "150 by 40"}) {
+        QTest::newRow(needle) << custom << QString::fromLatin1(needle);
+    }
+    const QString pack = QStringLiteral("Template pack and settings");
+    for (const char* needle : {"HTTP", "FTP", "ZIP", "every start", "No Template Pack", "Local Template Pack",
+                               "Remote Template Pack", "URL", "Username", "Password", "templatesPack"}) {
+        QTest::newRow(needle) << pack << QString::fromLatin1(needle);
+    }
+}
+
+void TestHelpBrowser::guideMentionsEveryKeyAndDirective()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, needle);
+
+    // Tables become tab-separated cells in plain text; a cell is followed by a tab or a line end.
+    const QString text = guidePlainText().replace(QLatin1Char('\n'), QLatin1Char('\t'));
+    const QString heading = QLatin1Char('\t') + section + QLatin1Char('\t');
+    const int start = text.indexOf(heading, text.indexOf(QStringLiteral("\tVersion history\t")) + 1);
+    QVERIFY2(start >= 0, qPrintable(section));
+    static const QStringList headings = {QStringLiteral("Overview"),
+                                         QStringLiteral("Template pack and settings"),
+                                         QStringLiteral("The UI file"),
+                                         QStringLiteral("Template syntax"),
+                                         QStringLiteral("The tags file"),
+                                         QStringLiteral("Creating several files"),
+                                         QStringLiteral("Customising the wizard"),
+                                         QStringLiteral("Version history")};
+    int end = text.size();
+    for (const QString& other : headings) {
+        const int at = text.indexOf(QLatin1Char('\t') + other + QLatin1Char('\t'), start + 1);
+        if (at > start && at < end) {
+            end = at;
+        }
+    }
+    QVERIFY2(text.mid(start, end - start).contains(needle), qPrintable(needle));
+}
+
+void TestHelpBrowser::guideAnchorsResolve()
+{
+    const QString html = guideHtml();
+    QSet<QString> anchors;
+    QRegularExpressionMatchIterator names = QRegularExpression(QStringLiteral("<a name=\"([^\"]+)\"")).globalMatch(html);
+    while (names.hasNext()) {
+        anchors.insert(names.next().captured(1));
+    }
+    QRegularExpressionMatchIterator links = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).globalMatch(html);
+    int internal = 0;
+    while (links.hasNext()) {
+        const QString target = links.next().captured(1);
+        QVERIFY2(target.startsWith(QLatin1Char('#')), qPrintable(target)); // the guide must stand alone
+        QVERIFY2(anchors.contains(target.mid(1)), qPrintable(target));
+        ++internal;
+    }
+    QVERIFY(internal >= 8);
+}
+
+void TestHelpBrowser::guideHistoryEndsAtCurrentVersion()
+{
+    const QString text = guidePlainText();
+    const int history = text.lastIndexOf(QStringLiteral("\nVersion history\n"));
+    QVERIFY(history > 0);
+    QRegularExpressionMatchIterator versions =
+        QRegularExpression(QStringLiteral("\\b(\\d+)\\.(\\d+)\\b")).globalMatch(text.mid(history));
+    QStringList seen;
+    while (versions.hasNext()) {
+        seen << versions.next().captured(0);
+    }
+    QVERIFY(seen.size() >= 2);
+    QCOMPARE(seen.last(), QStringLiteral("1.1"));
+}
+
+void TestHelpBrowser::builtInImages_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("logo") << QStringLiteral(":/images/logo.png") << QSize(150, 40);
+    QTest::newRow("welcome") << QStringLiteral(":/images/welcome.png") << QSize(130, 430);
+    QTest::newRow("download") << QStringLiteral(":/images/download.png") << QSize(48, 48);
+    QTest::newRow("application icon") << QStringLiteral(":/images/plenwick.png") << QSize(256, 256);
+}
+
+void TestHelpBrowser::builtInImages()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), size);
+
+    // Drawn artwork, not a flat placeholder: anti-aliased shapes give many distinct colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    QVERIFY2(colours.size() > 32, qPrintable(QString::number(colours.size())));
+}
+
+void TestHelpBrowser::showHelpTwiceGivesOneTopLevelWindow()
+{
+    HelpBrowser::showHelp();
+    QPointer<HelpBrowser> first = HelpBrowser::instance();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(first->isWindow());
+    QVERIFY(!first->parentWidget());
+    QCOMPARE(first->windowTitle(), QStringLiteral("Help"));
+    QCOMPARE(first->size(), QSize(580, 540));
+
+    QTextBrowser* browser = browserOf(first);
+    QVERIFY(browser);
+    QCOMPARE(browser->searchPaths(), QStringList{QStringLiteral(":/help")});
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("index.html")));
+    QVERIFY(browser->toPlainText().startsWith(QStringLiteral("Plenwick")));
+    QCOMPARE(browser->toPlainText(), guidePlainText());
+
+    HelpBrowser::showHelp();
+    QCOMPARE(HelpBrowser::instance(), first.data());
+    int helpWindows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        helpWindows += qobject_cast<HelpBrowser*>(widget) ? 1 : 0;
+    }
+    QCOMPARE(helpWindows, 1);
+}
+
+void TestHelpBrowser::escapeAndCloseHideWithoutDestroying()
+{
+    HelpBrowser::showHelp();
+    QPointer<HelpBrowser> help = HelpBrowser::instance();
+    QVERIFY(help);
+    help->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTextBrowser* browser = browserOf(help);
+    browser->setFocus();
+
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    QVERIFY(help); // hidden, not deleted
+
+    HelpBrowser::showHelp();
+    QVERIFY(help->isVisible());
+    QPushButton* close = nullptr;
+    for (QPushButton* button : help->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("&Close")) {
+            close = button;
+        }
+    }
+    QVERIFY(close);
+    close->click();
+    QVERIFY(!help->isVisible());
+    QVERIFY(help);
+    QCOMPARE(HelpBrowser::instance(), help.data());
+}
+
+void TestHelpBrowser::reopeningKeepsScrollPosition()
+{
+    HelpBrowser::showHelp();
+    HelpBrowser* help = HelpBrowser::instance();
+    QTextBrowser* browser = browserOf(help);
+    QScrollBar* bar = browser->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+
+    browser->scrollToAnchor(QStringLiteral("history"));
+    const int position = bar->value();
+    QVERIFY(position > 0);
+
+    help->close();
+    HelpBrowser::showHelp();
+    QCOMPARE(HelpBrowser::instance(), help);
+    QCOMPARE(bar->value(), position);
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("index.html")));
+}
+
+void TestHelpBrowser::helpOutlivesOtherWindows()
+{
+    HelpBrowser::showHelp();
+    HelpBrowser* help = HelpBrowser::instance();
+
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    other.close();
+    QVERIFY(help->isVisible());
+    QCOMPARE(lastClosed.count(), 0); // the program would keep running for the help window
+
+    help->close();
+    QCOMPARE(lastClosed.count(), 1);
+}
+
+void TestHelpBrowser::wizardHelpButtonUsesTheOneWindow()
+{
+    HelpBrowser::showHelp();
+    HelpBrowser* existing = HelpBrowser::instance();
+    existing->close();
+
+    auto* wizard = new Plenwick;
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Plenwick> alive(wizard);
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+
+    QAbstractButton* helpButton = wizard->button(QWizard::HelpButton);
+    QVERIFY(helpButton);
+    QVERIFY(helpButton->isVisible());
+    helpButton->click();
+    QCOMPARE(HelpBrowser::instance(), existing);
+    QVERIFY(existing->isVisible());
+    helpButton->click();
+    QCOMPARE(HelpBrowser::instance(), existing);
+    QVERIFY(existing->isVisible());
+    QVERIFY(existing->parentWidget() == nullptr);
+
+    // Closing the wizard leaves the guide open.
+    wizard->close();
+    QTRY_VERIFY(!alive);
+    QVERIFY(existing->isVisible());
+    existing->close();
+}
+
+QTEST_MAIN(TestHelpBrowser)
+#include "TestHelpBrowser.moc"
