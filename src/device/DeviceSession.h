@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QAuthenticator;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
+class QUrl;
+class QUrlQuery;
+
+// Loads a generated configuration into a device over HTTP: through its REST API, falling back to its
+// web interface when the device has none, or straight through the web interface. One request is
+// outstanding at a time; each reply handler decides the next step. Progress is reported as plain-text
+// status lines, the end of a run as an outcome; the caller decides how to show them.
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class LineKind
+    {
+        Plain,
+        Highlighted,
+        Error,
+    };
+    Q_ENUM(LineKind)
+
+    // Done: the configuration was loaded. Failed: an Error line ended the run; the caller may start again.
+    // Stopped: the device could not be identified; the run ended without an Error line.
+    enum class Outcome
+    {
+        Done,
+        Failed,
+        Stopped,
+    };
+    Q_ENUM(Outcome)
+
+    // Time limits of the web session in milliseconds.
+    struct Waits
+    {
+        int putIni = 10000; // after the upload POST, before testing whether the device is still up
+        int test = 5000;    // after the reachability GET; silence counts as success
+        int reset = 5000;   // after the reset POST; silence counts as success
+    };
+
+    // fileType: 1 INI, 2 incremental CLI script, 3 CLI startup script. apiType 2 starts with the web
+    // interface, anything else with the REST API. Without a manager each run creates its own as a child,
+    // so no credentials are cached from one run to the next.
+    DeviceSession(const QStringList& lines,
+                  int fileType,
+                  int apiType,
+                  const Waits& waits,
+                  QNetworkAccessManager* manager = nullptr,
+                  QObject* parent = nullptr);
+    ~DeviceSession() override;
+    Q_DISABLE_COPY(DeviceSession)
+
+    // Starts a complete new run. host is an address with an optional port ("192.168.1.1", "127.0.0.1:8080").
+    void startSession(const QString& host, const QString& username, const QString& password);
+
+    // No request of the run is outstanding and no wait is running.
+    bool isIdle() const;
+    QNetworkAccessManager* networkAccessManager() const;
+
+signals:
+    // Every line of the status log, as plain text (not escaped); "Done" is a Highlighted line.
+    void statusLine(const QString& text, DeviceSession::LineKind kind);
+    // Emitted where the run ends; a logout may still be outstanding then (see idle()). A device that answers
+    // after a time-out was taken as success can lead to a second Done.
+    void ended(DeviceSession::Outcome outcome);
+    // Emitted when a reply or a time-out has been handled and nothing of the run is pending any more.
+    void idle();
+
+private slots:
+    void finishedLoginPage();
+    void finishedSendUsername();
+    void finishedSendPassword();
+    void finishedFilePage();
+    void finishedPutINI();
+    void finishedGetINI();
+    void finishedFileResult();
+    void finishedReset();
+    void finishedLogout();
+    void finishedTest();
+    void putIniTimeout();
+    void resetTimeout();
+    void testTimeout();
+    void authenticate(QNetworkReply* authReply, QAuthenticator* authenticator);
+    void finishedGetStatus();
+    void finishedUploadFile();
+
+private:
+    using Handler = void (DeviceSession::*)();
+
+    void getStatus();
+    void uploadFile();
+    void getLoginPage();
+    void sendUsername();
+    void sendPassword();
+    void getFilePage();
+    void getINI();
+    void putINI();
+    void testDevice();
+    void getFileResult();
+    void resetDevice();
+    void logout();
+
+    void logMessage(const QString& text);
+    void logHighlighted(const QString& text);
+    void logError(const QString& text);
+    void finish();
+    void fail();
+    void stop();
+
+    QUrl deviceUrl(const QString& path) const;
+    QNetworkRequest formRequest(const QString& path) const;
+    void track(QNetworkReply* newReply, Handler handler);
+    QNetworkReply* takeReply();
+    void abandonReply();
+    void startWait(int ms, Handler handler);
+    bool isCurrentTimer() const;
+    void destroyTimer();
+    void settle();
+
+    const QStringList lines;
+    const int fileType;
+    const int apiType;
+    const Waits waits;
+    QNetworkAccessManager* const externalManager;
+
+    QPointer<QNetworkAccessManager> manager;
+    QNetworkReply* reply = nullptr;
+    QTimer* timer = nullptr;
+    QString host;
+    QString username;
+    QString password;
+    QString loginSession;
+    QString loginChallenge;
+    QString loginMode;
+    QString loginSalt;
+    QString iniPath;
+    QString resultUrl;
+    bool reloginAfterUpload = false;
+    bool authAttempted = false;
+};
