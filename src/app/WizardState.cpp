@@ -11,7 +11,12 @@ WizardState& WizardState::instance()
 
 void WizardState::loadTemplate(const QString& path)
 {
-    templateLines = TemplateReader::readTemplate(path);
+    // An unreadable file leaves the previous template in place.
+    QStringList lines;
+    if (!TemplateReader::readTemplate(path, lines)) {
+        return;
+    }
+    templateLines = lines;
     templatePath = path;
 }
 

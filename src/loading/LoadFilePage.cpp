@@ -1,6 +1,129 @@
 #include "loading/LoadFilePage.h"
 
+#include "app/Plenwick.h"
+#include "app/Prompts.h"
+#include "app/WizardState.h"
+#include "loading/TagsFile.h"
+#include "loading/UiFile.h"
+#include "pack/Settings.h"
+#include "pack/SettingsDialog.h"
+#include "pack/TemplatePackPaths.h"
+#include "questionnaire/Dependencies.h"
+#include "review/IniHighlighter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+
 LoadFilePage::LoadFilePage(QWidget* parent)
     : QWizardPage(parent)
 {
+    setTitle(tr("Load Template File"));
+    setSubTitle(tr("Load template file and matching dictionary"));
+
+    templateLabel = new QLabel(tr("&Template:"), this);
+    templatePathEdit = new QLineEdit(this);
+    templatePathEdit->setEnabled(false);
+    templateLabel->setBuddy(templatePathEdit);
+    browseButton = new QPushButton(QStringLiteral("..."), this);
+
+    templateView = new QTextEdit(this);
+    templateView->setReadOnly(true);
+    QFont font = templateView->font();
+    font.setFamily(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    templateView->setFont(font);
+    highlighter = new IniHighlighter(templateView->document());
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(templateLabel, 0, 0);
+    grid->addWidget(templatePathEdit, 0, 1);
+    grid->addWidget(browseButton, 0, 2);
+    grid->addWidget(templateView, 1, 0, 1, 3);
+    setLayout(grid);
+
+    connect(templatePathEdit, &QLineEdit::textChanged, this, &LoadFilePage::completeChanged);
+    connect(browseButton, &QPushButton::clicked, this, &LoadFilePage::loadFile);
+}
+
+bool LoadFilePage::isComplete() const
+{
+    return !templatePathEdit->text().isEmpty();
+}
+
+void LoadFilePage::loadFile()
+{
+    WizardState& state = WizardState::instance();
+
+    QString startFolder = SettingsDialog::templateMode() == 0 ? Settings::string(Settings::Key::OpenPath)
+                                                               : TemplatePackPaths::packFolder();
+    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir()) {
+        startFolder.clear();
+    }
+    const QString chosen = Prompts::openFileName(this, tr("Load Template File"), startFolder,
+                                                 tr("Template files (*.template);;Tag files (*.tags);;All (*.*)"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QFileInfo chosenInfo(chosen);
+    Settings::setValue(Settings::Key::OpenPath, chosenInfo.absolutePath());
+
+    state.outputFileName.clear();
+    state.clearRestoredValues();
+
+    QString templatePath = chosen;
+    if (chosenInfo.suffix() == QLatin1String("tags")) {
+        const TagsFile tags = TagsFile::read(chosen);
+        if (tags.hasOutputFileName()) {
+            state.outputFileName = tags.outputFileName();
+        }
+        if (!tags.isValid()) {
+            return;
+        }
+        for (const auto& value : tags.values()) {
+            state.setRestoredValue(value.first, value.second);
+        }
+        templatePath = tags.templatePath();
+    }
+
+    const QFileInfo templateInfo(templatePath);
+    if (!templateInfo.exists()) {
+        return;
+    }
+
+    const QString uiName = templateInfo.baseName() + QStringLiteral(".ui");
+    const QString uiPath = templateInfo.absoluteDir().filePath(uiName);
+    if (!QFileInfo::exists(uiPath)) {
+        Prompts::warning(this, QStringLiteral("Warning"),
+                         QStringLiteral("Can't find matching UI file '") + uiName + QLatin1Char('\''));
+        return;
+    }
+
+    const UiFile ui = UiFile::read(uiPath);
+    if (!ui.isValid()) {
+        Prompts::warning(this, QStringLiteral("Warning"), ui.errorMessage());
+        return;
+    }
+    // Rules of the replaced questionnaire would otherwise keep deciding pages and fields of the new one.
+    Dependencies::clearRules(state);
+    if (auto* plenwick = qobject_cast<Plenwick*>(wizard())) {
+        plenwick->rebuildInputPages(ui.pages(), QFileInfo(uiPath).absoluteDir());
+    }
+    if (state.outputFileName.isEmpty()) {
+        state.outputFileName = ui.fileName();
+    }
+
+    templatePathEdit->setText(QDir::toNativeSeparators(templatePath));
+    state.loadTemplate(templatePath);
+
+    templateView->clear();
+    // One paragraph per line, shown as plain text whatever it contains.
+    templateView->setPlainText(state.templateLines.join(QLatin1Char('\n')));
+    templateView->moveCursor(QTextCursor::Start);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Reads a ".tags" file: line 1 the output file name, line 2 the template path, then "%NAME% value"
+// lines. The caller applies what was read to the run state.
+class TagsFile
+{
+public:
+    enum class Status
+    {
+        Ok,
+        Unreadable,
+        NoOutputName,
+        TemplateMissing,
+    };
+
+    static TagsFile read(const QString& path);
+
+    Status status() const;
+    bool isValid() const;
+    // Whether line 1 was read: the output name is then taken even when a later step failed.
+    bool hasOutputFileName() const;
+    QString outputFileName() const;
+    QString templatePath() const;
+    // Tag name and value in file order; a later line of the same name replaces an earlier one.
+    QList<QPair<QString, QString>> values() const;
+
+private:
+    Status m_status = Status::Unreadable;
+    QString m_outputFileName;
+    QString m_templatePath;
+    QList<QPair<QString, QString>> m_values;
+};

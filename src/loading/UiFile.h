@@ -1,0 +1,44 @@
+#pragma once
+
+#include "loading/UiPage.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+// A questionnaire description read from a ".ui" file (JSON, UTF-8).
+class UiFile
+{
+public:
+    enum class Status
+    {
+        Ok,
+        InvalidJson,
+        MissingPages,
+        NoPages,
+    };
+
+    // Anything beyond this many bytes is ignored, so an enormous file fails as truncated JSON.
+    static constexpr qint64 MaxBytes = 32 * 1024 * 1024;
+
+    // A file that cannot be opened reads as empty text.
+    static UiFile read(const QString& path);
+    static UiFile fromData(const QByteArray& data);
+
+    Status status() const;
+    bool isValid() const;
+    // The text of the warning to show when the file cannot be used; empty when it can.
+    QString errorMessage() const;
+
+    QJsonArray pages() const;
+    QList<UiPage> parsedPages() const;
+    // The proposed output file name; empty when absent or not a string.
+    QString fileName() const;
+
+private:
+    Status m_status = Status::InvalidJson;
+    QString m_errorMessage;
+    QJsonArray m_pages;
+    QString m_fileName;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QRegExp>
+#include <QString>
+
+// The "validator" of a line-edit item: "int:min,max" for whole numbers in a range, otherwise a regular
+// expression the whole text must match. accepts() is the judgement a line edit with the matching
+// QIntValidator or QRegExpValidator makes for QLineEdit::hasAcceptableInput().
+class FieldValidator
+{
+public:
+    enum class Kind
+    {
+        None,
+        IntRange,
+        RegExp,
+    };
+
+    FieldValidator() = default;
+    static FieldValidator fromText(const QString& text);
+
+    Kind kind() const;
+    int bottom() const;
+    int top() const;
+    QString pattern() const;
+    // False for a regular expression that does not compile; such a validator accepts nothing.
+    bool isValid() const;
+    QString errorString() const;
+
+    bool accepts(const QString& text) const;
+
+private:
+    bool acceptsInteger(const QString& text) const;
+
+    Kind m_kind = Kind::None;
+    int m_bottom = 0;
+    int m_top = 0;
+    QRegExp m_regExp;
+};
