@@ -1,0 +1,676 @@
+#include "device/DeviceSession.h"
+
+#include "FakeHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace
+{
+    const QString User = QStringLiteral("web admin");
+    const QString Password = QStringLiteral("secret");
+    const QByteArray BasicCredentials = "Basic " + QByteArray("web admin:secret").toBase64();
+
+    const QByteArray Boundary = "xcqwlgli_.uRj._CtZfQTs=DgMvAxg3";
+    const QByteArray MultipartType = "multipart/form-data; boundary=xcqwlgli_.uRj._CtZfQTs=DgMvAxg3";
+    const QByteArray FormType = "application/x-www-form-urlencoded";
+
+    // Digests of the login with User, Password, challenge "CHALLENGE" and salt "SALT".
+    const QByteArray Mode0Digest = "34149711a32836deb9b2d37648b7e438fa229553807ad0690cd5eea32a0a2f5d";
+    const QByteArray Mode1Digest = "43b1765a433174778508d5d9f14ebd74965a4dda553e82bfcd591141a8d376ea";
+    // No challenge and no salt read: H(H("secret:") + ":").
+    const QByteArray EmptyDigest = "fd6665e81d5803c2a42abb8c9d095be84ebc2bcdaa1cbb19776d659e93397974";
+
+    const QByteArray UsernameReply = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<response><s>S1</s><m>1</m><r>CHALLENGE</r><n>SALT</n></response>";
+    const QByteArray LoginSuccess = "<?xml version=\"1.0\"?><response><login>success</login></response>";
+    const QByteArray DeviceIni = ";Software Version: 7.20A.100.004\n;Board Type: Corvane K5\n[SYSTEM Params]\n";
+
+    const int PutIniWait = 300;
+    const int TestWait = 1000;
+    const int ResetWait = 250;
+    const int SettleMs = 300;
+
+    using Reply = FakeHttpServer::Reply;
+
+    // A reply that leaves the request to the ordinary device.
+    Reply usual()
+    {
+        Reply reply;
+        reply.status = 0;
+        return reply;
+    }
+
+    Reply silent()
+    {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    }
+
+    Reply json(const QByteArray& body)
+    {
+        return Reply::ok(body, "application/json");
+    }
+
+    Reply xml(const QByteArray& body)
+    {
+        return Reply::ok(body, "text/xml");
+    }
+
+    Reply basicChallenge()
+    {
+        return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+    }
+
+    Reply redirect(const QByteArray& location)
+    {
+        return Reply::status_(302).header("Location", location);
+    }
+
+    QByteArray md5Hex(const QByteArray& data)
+    {
+        return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    }
+
+    QMap<QByteArray, QByteArray> digestParameters(QByteArray header)
+    {
+        QMap<QByteArray, QByteArray> parameters;
+        header = header.mid(header.indexOf(' ') + 1);
+        for (const QByteArray& part : header.split(',')) {
+            const int equals = part.indexOf('=');
+            QByteArray value = part.mid(equals + 1).trimmed();
+            if (value.startsWith('"') && value.endsWith('"')) {
+                value = value.mid(1, value.size() - 2);
+            }
+            parameters.insert(part.left(equals).trimmed(), value);
+        }
+        return parameters;
+    }
+} // namespace
+
+struct Check
+{
+    int request;
+    QByteArray field; // "body" or a header name
+    QByteArray value;
+};
+using Checks = QList<Check>;
+using Script = QList<QPair<QByteArray, Reply>>;
+Q_DECLARE_METATYPE(Checks)
+Q_DECLARE_METATYPE(Script)
+
+class TestDeviceSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void session_data();
+    void session();
+    void digestAuthentication();
+    void credentialsOnlyForTheDevice();
+    void newRunStartsOver();
+
+private:
+    struct Recorder
+    {
+        QStringList lines;
+        QStringList outcomes;
+    };
+
+    void record(DeviceSession& session, Recorder& recorder);
+    Reply deviceReply(const FakeHttpServer::Request& request);
+    Reply usualReply(const QByteArray& key, const FakeHttpServer::Request& request);
+    QStringList requestKeys() const;
+    static QByteArray key(const FakeHttpServer::Request& request);
+
+    FakeHttpServer server;
+    QMap<QByteArray, QList<Reply>> pending;
+    DeviceSession::Waits waits;
+};
+
+void TestDeviceSession::initTestCase()
+{
+    QVERIFY(server.listen());
+    server.setHandler([this](const FakeHttpServer::Request& request) { return deviceReply(request); });
+    waits.putIni = PutIniWait;
+    waits.test = TestWait;
+    waits.reset = ResetWait;
+}
+
+QByteArray TestDeviceSession::key(const FakeHttpServer::Request& request)
+{
+    return request.method + ' ' + request.path();
+}
+
+QStringList TestDeviceSession::requestKeys() const
+{
+    QStringList keys;
+    const auto requests = server.requests();
+    for (const auto& request : requests) {
+        keys.append(QString::fromLatin1(request.method + ' ' + request.target));
+    }
+    return keys;
+}
+
+// Scripted replies first, in order per request; then a device that knows both interfaces.
+FakeHttpServer::Reply TestDeviceSession::deviceReply(const FakeHttpServer::Request& request)
+{
+    const QByteArray requestKey = key(request);
+    Reply reply = usual();
+    if (!pending.value(requestKey).isEmpty()) {
+        reply = pending[requestKey].takeFirst();
+    }
+    if (reply.status == 0 && !reply.silent) {
+        reply = usualReply(requestKey, request);
+    }
+    for (auto& header : reply.headers) {
+        header.second.replace("{host}", server.hostAndPort().toLatin1());
+    }
+    return reply;
+}
+
+FakeHttpServer::Reply TestDeviceSession::usualReply(const QByteArray& requestKey, const FakeHttpServer::Request& request)
+{
+    if (requestKey == "GET /") {
+        return Reply::ok("<html><body>Login</body></html>", "text/html");
+    }
+    if (requestKey == "POST /UE/Login") {
+        return xml(request.body.contains("c0=0") ? UsernameReply : LoginSuccess);
+    }
+    if (requestKey == "GET /ConfigurationFile") {
+        return Reply::ok("<html><a href=\"FS/BOARD_SN12345.ini\">Save</a></html>", "text/html");
+    }
+    if (requestKey == "GET /FS/BOARD_SN12345.ini" || requestKey == "GET /FS/BOARD.ini") {
+        return Reply::ok(DeviceIni);
+    }
+    if (requestKey.startsWith("POST /FileUpload")) {
+        return redirect("http://{host}/UploadSummary");
+    }
+    if (requestKey.startsWith("PUT /api/v1/files/")) {
+        return json("{\"description\":\"Configuration accepted\"}");
+    }
+    if (requestKey == "GET /UploadSummary" || requestKey == "POST /Forms/ResetBoard" || requestKey == "GET /PressLogOff") {
+        return Reply::ok("<html></html>", "text/html");
+    }
+    return Reply::status_(404);
+}
+
+void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
+{
+    connect(&session, &DeviceSession::statusLine, this, [&recorder](const QString& text, DeviceSession::LineKind kind) {
+        const char* prefix = kind == DeviceSession::LineKind::Plain ? "P:" : kind == DeviceSession::LineKind::Error ? "E:" : "H:";
+        recorder.lines.append(QLatin1String(prefix) + text);
+    });
+    connect(&session, &DeviceSession::ended, this, [&recorder](DeviceSession::Outcome outcome) {
+        recorder.outcomes.append(outcome == DeviceSession::Outcome::Done     ? QStringLiteral("Done")
+                                 : outcome == DeviceSession::Outcome::Failed ? QStringLiteral("Failed")
+                                                                             : QStringLiteral("Stopped"));
+    });
+}
+
+void TestDeviceSession::session_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<int>("apiType");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<QStringList>("expectedRequests");
+    QTest::addColumn<QStringList>("expectedOutcomes");
+    QTest::addColumn<Checks>("checks");
+
+    const QStringList ab = {QStringLiteral("a"), QStringLiteral("b")};
+    const QStringList done = {QStringLiteral("Done")};
+    const QStringList failed = {QStringLiteral("Failed")};
+    const QStringList stopped = {QStringLiteral("Stopped")};
+
+    const QStringList restStart = {QStringLiteral("P:Initializing network access manager"),
+                                   QStringLiteral("P:Connecting to the device via REST API")};
+    const QStringList webStart = {QStringLiteral("P:Initializing network access manager")};
+    const QStringList login = {QStringLiteral("P:Connecting to the device via Web API"),
+                               QStringLiteral("P:Sending username"), QStringLiteral("P:Sending password")};
+    const QStringList identify = {QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                                  QStringLiteral("P:Version: 7.2"), QStringLiteral("P:Product: Corvane K5")};
+    const QStringList putIni = {QStringLiteral("P:Uploading configuration file"),
+                                QStringLiteral("P:Waiting for upload to complete")};
+    const QStringList checkResult = {QStringLiteral("P:Checking upload status")};
+    const QStringList reset = {QStringLiteral("P:Resetting the device")};
+    const QStringList doneLine = {QStringLiteral("H:Done")};
+    const QStringList testLine = {QStringLiteral("P:Testing whether device is still up")};
+
+    const QStringList status = {QStringLiteral("GET /api/v1/status")};
+    const QStringList loginRequests = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"),
+                                       QStringLiteral("POST /UE/Login")};
+    const QStringList identifyRequests = {QStringLiteral("GET /ConfigurationFile"),
+                                          QStringLiteral("GET /FS/BOARD_SN12345.ini")};
+    const QStringList upload = {QStringLiteral("POST /FileUpload")};
+    const QStringList summary = {QStringLiteral("GET /UploadSummary")};
+    const QStringList resetRequest = {QStringLiteral("POST /Forms/ResetBoard")};
+    const QStringList logout = {QStringLiteral("GET /PressLogOff")};
+    const QStringList testRequest = {QStringLiteral("GET /")};
+
+    const QStringList restOk = restStart
+                               + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
+                                             QStringLiteral("P:Uploading configuration file")};
+    const Reply statusOk = json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
+
+    const QByteArray restBody = "--" + Boundary + "\r\n"
+                                "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
+                                "Content-Type: application/octet-stream\r\n"
+                                "\r\n"
+                                "a\r\n"
+                                "b\r\n"
+                                "--" + Boundary + "--\r\n";
+    const QByteArray usernameBody = "t=1&c0=0&c1=web%20admin";
+    const QByteArray passwordBody = "t=1&s=S1&c0=1&c1=" + Mode1Digest;
+    const QByteArray resetBody =
+        "Submit=Reset&WsBurnToFLASH=1&WsResetGracefulOption=0&ResetTimer=0&WsLockGracefulOption=0&LockTimer=0";
+
+    const QStringList webIni = webStart + login + identify + putIni + checkResult + reset + doneLine;
+    const QStringList webIniRequests = loginRequests + identifyRequests + upload + summary + resetRequest;
+
+    // REST API
+
+    QTest::newRow("rest ini") << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}}
+                              << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
+                              << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
+                              << Checks{{0, "Authorization", ""},
+                                        {1, "Content-Type", MultipartType},
+                                        {1, "body", restBody}};
+    QTest::newRow("rest incremental cli, empty reply")
+        << 2 << 0 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript/incremental", Reply::ok("")}}
+        << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript/incremental")} << done
+        << Checks{{1, "body", restBody}};
+    QTest::newRow("rest cli, reply not json")
+        << 3 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript", Reply::ok("saved")}}
+        << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript")} << done
+        << Checks{{1, "Content-Type", MultipartType}};
+    QTest::newRow("rest description not a string")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", json("{\"description\":5}")}}
+        << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done << Checks{};
+    QTest::newRow("rest empty configuration")
+        << 1 << 1 << QStringList() << Script{{"GET /api/v1/status", statusOk}}
+        << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
+        << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
+        << Checks{{1, "body",
+                   "--" + Boundary + "\r\n"
+                   "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "\r\n"
+                   "--" + Boundary + "--\r\n"}};
+    QTest::newRow("rest 404 falls back to the web interface")
+        << 1 << 1 << ab << Script{}
+        << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=203)")} + login + identify + putIni
+               + checkResult + reset + doneLine
+        << status + webIniRequests << done << Checks{{2, "body", usernameBody}};
+    QTest::newRow("rest 401 twice: credentials once")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
+        << restStart + QStringList{QStringLiteral("E:invalid username/password")} << status + status << failed
+        << Checks{{0, "Authorization", ""}, {1, "Authorization", BasicCredentials}};
+    QTest::newRow("rest 401 then accepted")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", statusOk}}
+        << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
+        << status + status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
+        << Checks{{1, "Authorization", BasicCredentials}};
+    QTest::newRow("rest versionID a number")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("{\"versionID\":7.40,\"productType\":\"X\"}")}}
+        << restStart + QStringList{QStringLiteral("E:can't read device version"), QStringLiteral("P:Product: X")}
+        << status << failed << Checks{};
+    QTest::newRow("rest productType missing")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("{\"versionID\":\"7.40\"}")}}
+        << restStart + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("E:can't read device product type")}
+        << status << failed << Checks{};
+    QTest::newRow("rest status is a json array")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("[\"7.40\"]")}}
+        << restStart
+               + QStringList{QStringLiteral("E:can't read device version"),
+                             QStringLiteral("E:can't read device product type")}
+        << status << failed << Checks{};
+    {
+        const QByteArray broken = "{\"versionID\": \"7.40\"";
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(broken, &parseError);
+        QTest::newRow("rest bad json")
+            << 1 << 1 << ab << Script{{"GET /api/v1/status", json(broken)}}
+            << restStart + QStringList{QStringLiteral("E:failed to parse /status API response: ") + parseError.errorString()}
+            << status << failed << Checks{};
+    }
+    QTest::newRow("rest server error")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", Reply::status_(500)}}
+        << restStart + QStringList{QStringLiteral("E:can't connect to the device (err=401)")} << status << failed
+        << Checks{};
+    QTest::newRow("rest forbidden falls back")
+        << 1 << 0 << ab << Script{{"GET /api/v1/status", Reply::status_(403)}}
+        << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=201)")} + login + identify + putIni
+               + checkResult + reset + doneLine
+        << status + webIniRequests << done << Checks{};
+    QTest::newRow("rest upload refused")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", Reply::status_(500)}}
+        << restOk + QStringList{QStringLiteral("E:failed to upload file (err=401)")}
+        << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << failed << Checks{};
+
+    // Web interface
+
+    QTest::newRow("web ini") << 1 << 2 << ab << Script{} << webIni << webIniRequests << done
+                             << Checks{{1, "Content-Type", FormType},
+                                       {1, "body", usernameBody},
+                                       {2, "Content-Type", FormType},
+                                       {2, "body", passwordBody},
+                                       {5, "Content-Type", MultipartType},
+                                       {5, "body",
+                                        "--" + Boundary + "\r\n"
+                                        "Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\"\r\n"
+                                        "Content-Type: application/octet-stream\r\n"
+                                        "\r\n"
+                                        "a\r\n"
+                                        "b\r\n"
+                                        "--" + Boundary + "\r\n"
+                                        "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                                        "\r\n"
+                                        "Load INI File\r\n"
+                                        "--" + Boundary + "--\r\n"},
+                                       {7, "Content-Type", FormType},
+                                       {7, "body", resetBody}};
+    QTest::newRow("web incremental cli: logout, then done")
+        << 2 << 2 << ab << Script{} << webStart + login + identify + putIni + checkResult + doneLine
+        << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout << done
+        << Checks{{5, "body",
+                   "--" + Boundary + "\r\n"
+                   "Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\"\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "\r\n"
+                   "a\r\n"
+                   "b\r\n"
+                   "--" + Boundary + "\r\n"
+                   "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                   "\r\n"
+                   "Load CLI Script File\r\n"
+                   "--" + Boundary + "--\r\n"}};
+    QTest::newRow("web cli startup script")
+        << 3 << 2 << ab << Script{} << webIni
+        << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload1")} + summary + resetRequest
+        << done
+        << Checks{{5, "body",
+                   "--" + Boundary + "\r\n"
+                   "Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\"\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "\r\n"
+                   "a\r\n"
+                   "b\r\n"
+                   "--" + Boundary + "\r\n"
+                   "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                   "\r\n"
+                   "Load CLI Startup Script\r\n"
+                   "--" + Boundary + "--\r\n"}};
+    QTest::newRow("login mode 0")
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
+        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=S0&c0=1&c1=" + Mode0Digest}};
+    QTest::newRow("username reply not xml")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni << webIniRequests << done
+        << Checks{{2, "body", "t=1&s&c0=1&c1=" + EmptyDigest}};
+    QTest::newRow("username reply breaks off")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}}
+        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=S7&c0=1&c1=" + EmptyDigest}};
+    QTest::newRow("login page unreachable")
+        << 1 << 2 << ab << Script{{"GET /", Reply::status_(500)}}
+        << webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
+                                  QStringLiteral("E:can't connect to the device (err=401)")}
+        << QStringList{QStringLiteral("GET /")} << failed << Checks{};
+    QTest::newRow("username refused")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::status_(500)}}
+        << webStart
+               + QStringList{QStringLiteral("P:Connecting to the device via Web API"), QStringLiteral("P:Sending username"),
+                             QStringLiteral("E:can't login to the device")}
+        << QStringList{QStringLiteral("GET /"), QStringLiteral("POST /UE/Login")} << failed << Checks{};
+    QTest::newRow("password post fails")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", Reply::status_(403)}}
+        << webStart + login + QStringList{QStringLiteral("E:can't login to the device")} << loginRequests << failed
+        << Checks{};
+    QTest::newRow("login refused without reason")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>failure</login></response>")}}
+        << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
+        << Checks{};
+    QTest::newRow("login refused with reason")
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", usual()},
+                  {"POST /UE/Login", xml("<response><login>failure</login><reason>account locked</reason></response>")}}
+        << webStart + login + QStringList{QStringLiteral("E:account locked")} << loginRequests << failed << Checks{};
+    QTest::newRow("login 'Success' is refused")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>Success</login></response>")}}
+        << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
+        << Checks{};
+    QTest::newRow("later login element decides")
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", usual()},
+                  {"POST /UE/Login", xml("<r><login>failure</login><login>success</login></r>")}}
+        << webIni << webIniRequests << done << Checks{};
+    QTest::newRow("password reply breaks off before success")
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<r><reason>busy</reason><login><b/>success</login></r>")}}
+        << webStart + login + QStringList{QStringLiteral("E:busy")} << loginRequests << failed << Checks{};
+    QTest::newRow("files page without serial name")
+        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::ok("<html>no file here</html>")}} << webIni
+        << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD.ini")}
+               + upload + summary + resetRequest
+        << done << Checks{};
+    QTest::newRow("files page unavailable")
+        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}}
+        << webStart + login + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
+        << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout << failed << Checks{};
+    QTest::newRow("configuration file unavailable")
+        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::status_(404)}}
+        << webStart + login
+               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                             QStringLiteral("E:can't get configuration file")}
+        << loginRequests + identifyRequests + logout << failed << Checks{};
+    QTest::newRow("unknown version")
+        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::ok(";Software Version: 10.2\n;Board Type: Corvane K5\n")}}
+        << webStart + login
+               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                             QStringLiteral("P:unknown version")}
+        << loginRequests + identifyRequests + logout << stopped << Checks{};
+    QTest::newRow("unknown product")
+        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::ok(";Software Version: 7.2\n;HW Board Type: 60\n")}}
+        << webStart + login
+               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                             QStringLiteral("P:Version: 7.2"), QStringLiteral("P:unknown product")}
+        << loginRequests + identifyRequests + logout << stopped << Checks{};
+    QTest::newRow("restart in Location")
+        << 1 << 2 << ab << Script{{"POST /FileUpload", redirect("http://{host}/UploadDone?action=RESTART")}}
+        << webStart + login + identify + putIni + checkResult
+               + QStringList{QStringLiteral("P:Device will reset to apply the new configuration"), QStringLiteral("H:Done")}
+        << loginRequests + identifyRequests + upload + QStringList{QStringLiteral("GET /UploadDone?action=RESTART")}
+        << done << Checks{};
+    QTest::newRow("restart ignored for incremental cli")
+        << 2 << 2 << ab << Script{{"POST /FileUpload2", redirect("http://{host}/Restart")}}
+        << webStart + login + identify + putIni + checkResult + doneLine
+        << loginRequests + identifyRequests
+               + QStringList{QStringLiteral("POST /FileUpload2"), QStringLiteral("GET /Restart")} + logout
+        << done << Checks{};
+    QTest::newRow("no Location")
+        << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::ok("<html>stored</html>", "text/html")}}
+        << webStart + login + identify + putIni + QStringList{QStringLiteral("E:can't find Location header in response")}
+        << loginRequests + identifyRequests + upload + logout << failed << Checks{};
+    QTest::newRow("upload refused")
+        << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::status_(500)}}
+        << webStart + login + identify + putIni + QStringList{QStringLiteral("E:can't upload configuration file")}
+        << loginRequests + identifyRequests + upload + logout << failed << Checks{};
+    QTest::newRow("upload silent, device still up: login again and reset")
+        << 2 << 2 << ab << Script{{"POST /FileUpload2", silent()}}
+        << webStart + login + identify + putIni + testLine + login + reset + doneLine
+        << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + testRequest
+               + loginRequests + resetRequest
+        << done << Checks{{10, "body", resetBody}};
+    QTest::newRow("upload and test silent")
+        << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
+        << webStart + login + identify + putIni + testLine + doneLine
+        << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
+    {
+        Reply late = redirect("http://{host}/UploadSummary");
+        late.delayMs = PutIniWait + 350;
+        QTest::newRow("late upload reply is ignored")
+            << 1 << 2 << ab << Script{{"POST /FileUpload", late}, {"GET /", usual()}, {"GET /", silent()}}
+            << webStart + login + identify + putIni + testLine + doneLine
+            << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
+    }
+    {
+        Reply lateTest = Reply::ok("<html></html>", "text/html");
+        lateTest.delayMs = TestWait + 400;
+        QTest::newRow("late test reply still logs in and resets")
+            << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", lateTest}}
+            << webStart + login + identify + putIni + testLine + doneLine + login + reset + doneLine
+            << loginRequests + identifyRequests + upload + testRequest + loginRequests + resetRequest
+            << QStringList{QStringLiteral("Done"), QStringLiteral("Done")} << Checks{};
+    }
+    QTest::newRow("reset refused")
+        << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
+        << webStart + login + identify + putIni + checkResult + reset + QStringList{QStringLiteral("E:can't reset the device")}
+        << webIniRequests + logout << failed << Checks{};
+    QTest::newRow("reset silent")
+        << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", silent()}} << webIni << webIniRequests << done << Checks{};
+}
+
+void TestDeviceSession::session()
+{
+    QFETCH(int, fileType);
+    QFETCH(int, apiType);
+    QFETCH(QStringList, lines);
+    QFETCH(Script, script);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(QStringList, expectedRequests);
+    QFETCH(QStringList, expectedOutcomes);
+    QFETCH(Checks, checks);
+
+    pending.clear();
+    for (const auto& step : script) {
+        pending[step.first].append(step.second);
+    }
+    server.clearRequests();
+
+    DeviceSession session(lines, fileType, apiType, waits);
+    Recorder recorder;
+    record(session, recorder);
+    session.startSession(server.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, expectedOutcomes, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(requestKeys(), expectedRequests, 5000);
+    // Nothing more may follow: no second upload, no request from an abandoned reply.
+    QTest::qWait(SettleMs);
+    QCOMPARE(recorder.lines, expectedLines);
+    QCOMPARE(requestKeys(), expectedRequests);
+    QCOMPARE(recorder.outcomes, expectedOutcomes);
+
+    const auto requests = server.requests();
+    for (const Check& check : checks) {
+        const FakeHttpServer::Request& request = requests.at(check.request);
+        const QByteArray actual = check.field == "body" ? request.body : request.header(check.field);
+        QVERIFY2(actual == check.value,
+                 qPrintable(QStringLiteral("request %1 %2:\n%3\nexpected:\n%4")
+                                .arg(check.request)
+                                .arg(QString::fromLatin1(check.field), QString::fromLatin1(actual),
+                                     QString::fromLatin1(check.value))));
+    }
+}
+
+// The HTTP layer answers a Digest challenge with the typed credentials; the fake device checks the response.
+void TestDeviceSession::digestAuthentication()
+{
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    const QByteArray realm = "device";
+    const QByteArray nonce = "6f1a2b3c4d5e";
+    device.setHandler([&](const FakeHttpServer::Request& request) {
+        if (request.method == "PUT") {
+            return json("{\"description\":\"ok\"}");
+        }
+        const QByteArray authorization = request.header("Authorization");
+        if (authorization.startsWith("Digest ")) {
+            const auto p = digestParameters(authorization);
+            const QByteArray ha1 = md5Hex(p.value("username") + ':' + realm + ':' + Password.toUtf8());
+            const QByteArray ha2 = md5Hex(request.method + ':' + p.value("uri"));
+            const QByteArray expected =
+                md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + p.value("qop") + ':' + ha2);
+            if (p.value("username") == User.toUtf8() && p.value("nonce") == nonce && p.value("response") == expected) {
+                return json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
+            }
+        }
+        return Reply::status_(401).header("WWW-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"" + nonce
+                                                                  + "\", qop=\"auth\", algorithm=MD5");
+    });
+
+    DeviceSession session({QStringLiteral("a")}, 1, 1, waits);
+    Recorder recorder;
+    record(session, recorder);
+    session.startSession(device.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{QStringLiteral("Done")}, 5000);
+    const auto requests = device.requests();
+    QVERIFY(requests.size() >= 2);
+    QVERIFY(requests.at(0).header("Authorization").isEmpty());
+    QVERIFY(requests.at(1).header("Authorization").startsWith("Digest "));
+    QCOMPARE(requests.last().method, QByteArray("PUT"));
+}
+
+// A Location that points away from the device must not be handed the device's credentials.
+void TestDeviceSession::credentialsOnlyForTheDevice()
+{
+    FakeHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    elsewhere.setHandler([](const FakeHttpServer::Request&) { return basicChallenge(); });
+
+    pending.clear();
+    pending["POST /FileUpload"].append(redirect(QString(elsewhere.baseUrl() + QStringLiteral("/UploadSummary")).toLatin1()));
+    server.clearRequests();
+
+    DeviceSession session({QStringLiteral("a")}, 1, 2, waits);
+    Recorder recorder;
+    record(session, recorder);
+    session.startSession(server.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{QStringLiteral("Done")}, 5000);
+    QCOMPARE(elsewhere.requests().size(), 1);
+    QVERIFY(elsewhere.requests().at(0).header("Authorization").isEmpty());
+    QCOMPARE(requestKeys().last(), QStringLiteral("POST /Forms/ResetBoard"));
+}
+
+// Sending again after a failure is a complete new run: the credentials are offered once more.
+void TestDeviceSession::newRunStartsOver()
+{
+    pending.clear();
+    pending["GET /api/v1/status"] = {basicChallenge(), basicChallenge(), basicChallenge(),
+                                     json("{\"versionID\":\"7.40\",\"productType\":\"X\"}")};
+    server.clearRequests();
+
+    DeviceSession session({QStringLiteral("a")}, 1, 1, waits);
+    Recorder recorder;
+    record(session, recorder);
+    QSignalSpy idle(&session, &DeviceSession::idle);
+
+    session.startSession(server.hostAndPort(), User, QStringLiteral("wrong"));
+    QTRY_COMPARE(recorder.outcomes, QStringList{QStringLiteral("Failed")});
+    QTRY_VERIFY(session.isIdle());
+    QVERIFY(idle.count() >= 1);
+    QNetworkAccessManager* first = session.networkAccessManager();
+
+    session.startSession(server.hostAndPort(), User, Password);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, (QStringList{QStringLiteral("Failed"), QStringLiteral("Done")}), 5000);
+    QVERIFY(session.networkAccessManager() != first);
+
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 5);
+    QCOMPARE(requests.at(1).header("Authorization"), "Basic " + QByteArray("web admin:wrong").toBase64());
+    QVERIFY(requests.at(2).header("Authorization").isEmpty());
+    QCOMPARE(requests.at(3).header("Authorization"), BasicCredentials);
+    QCOMPARE(recorder.lines.count(QStringLiteral("P:Initializing network access manager")), 2);
+    QCOMPARE(recorder.lines.last(), QStringLiteral("H:Done"));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceSession)
+#include "TestDeviceSession.moc"
