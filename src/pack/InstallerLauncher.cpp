@@ -10,8 +10,7 @@
 #include <shellapi.h>
 #endif
 
-namespace
-{
+namespace {
     InstallerLauncher::Starter& starterOverride()
     {
         static InstallerLauncher::Starter starter;
@@ -42,12 +41,8 @@ int InstallerLauncher::platformStart(const QString& path, const QStringList& arg
 #ifdef Q_OS_WIN
     const QByteArray file = path.toUtf8();
     const QByteArray parameters = arguments.join(QLatin1Char(' ')).toUtf8();
-    HINSTANCE result = ShellExecuteA(nullptr,
-                                     elevated ? "runas" : "open",
-                                     file.constData(),
-                                     parameters.constData(),
-                                     nullptr,
-                                     SW_SHOWNORMAL);
+    HINSTANCE result = ShellExecuteA(nullptr, elevated ? "runas" : "open", file.constData(), parameters.constData(),
+                                     nullptr, SW_SHOWNORMAL);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 #else
     const QFileInfo info(path);

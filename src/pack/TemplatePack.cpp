@@ -7,8 +7,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
-namespace
-{
+namespace {
     constexpr qint64 ChunkSize = 64 * 1024;
 
     bool removeFolder(const QString& path)
@@ -104,8 +103,7 @@ bool TemplatePack::isSafeEntryName(const QString& name)
     return true;
 }
 
-TemplatePack::Result TemplatePack::extract(const QString& zipPath,
-                                           const QString& packFolder,
+TemplatePack::Result TemplatePack::extract(const QString& zipPath, const QString& packFolder,
                                            const std::function<void()>& opened)
 {
     QuaZip zip(zipPath);

@@ -14,15 +14,14 @@ public:
     enum class Result
     {
         Extracted,
-        OpenFailed,    // not a readable ZIP archive; the folder is untouched
+        OpenFailed, // not a readable ZIP archive; the folder is untouched
         ExtractFailed, // an entry could not be written or the folder not swapped; the folder is untouched
     };
 
     // Replaces packFolder with the contents of the archive. Entries that cannot be read are skipped,
     // as are entries whose names are absolute or climb out of the folder. `opened` runs once the
     // archive has been opened, before anything is written.
-    static Result extract(const QString& zipPath,
-                          const QString& packFolder,
+    static Result extract(const QString& zipPath, const QString& packFolder,
                           const std::function<void()>& opened = std::function<void()>());
 
     // Stores a downloaded archive at zipPath, replacing any older one.

@@ -3,8 +3,7 @@
 #include <QHostAddress>
 #include <QStandardPaths>
 
-namespace
-{
+namespace {
     QUrl& baseOverride()
     {
         static QUrl url;

@@ -60,17 +60,12 @@ Upgrade::~Upgrade()
 
 void Upgrade::offerUpdate(int major, int minor, QWidget* parent, const QByteArray& sha256)
 {
-    const QString informative = QStringLiteral("Installed version: %1.%2 %3\nNew version: %4.%5")
-                                    .arg(QString::number(UpdateInfo::InstalledMajor),
-                                         QString::number(UpdateInfo::InstalledMinor),
-                                         QString(),
-                                         QString::number(major),
-                                         QString::number(minor));
-    const int chosen = Prompts::choose(parent,
-                                       QMessageBox::Information,
-                                       tr("Update"),
-                                       QStringLiteral("An update to Plenwick is available."),
-                                       informative,
+    const QString informative
+        = QStringLiteral("Installed version: %1.%2 %3\nNew version: %4.%5")
+              .arg(QString::number(UpdateInfo::InstalledMajor), QString::number(UpdateInfo::InstalledMinor), QString(),
+                   QString::number(major), QString::number(minor));
+    const int chosen = Prompts::choose(parent, QMessageBox::Information, tr("Update"),
+                                       QStringLiteral("An update to Plenwick is available."), informative,
                                        {{QStringLiteral("&Cancel"), QMessageBox::RejectRole},
                                         {QStringLiteral("Get &Update"), QMessageBox::AcceptRole}});
     if (chosen != 1) {
@@ -99,8 +94,8 @@ void Upgrade::startDownload()
 
     const QUrl url = UpdateServer::installerUrl();
     if (!UpdateServer::isTrusted(url)) {
-        errorLabel->setText(
-            QStringLiteral("<i>ERROR: can't download file (%1)</i>").arg(static_cast<int>(QNetworkReply::ProtocolUnknownError)));
+        errorLabel->setText(QStringLiteral("<i>ERROR: can't download file (%1)</i>")
+                                .arg(static_cast<int>(QNetworkReply::ProtocolUnknownError)));
         installerFile->close();
         installerFile->remove();
         delete installerFile;

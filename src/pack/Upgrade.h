@@ -22,10 +22,7 @@ public:
     ~Upgrade() override;
 
     // Asks the user; on acceptance runs the dialog modally.
-    static void offerUpdate(int major,
-                            int minor,
-                            QWidget* parent,
-                            const QByteArray& sha256 = QByteArray());
+    static void offerUpdate(int major, int minor, QWidget* parent, const QByteArray& sha256 = QByteArray());
 
 public slots:
     void downloadFinished();

@@ -60,10 +60,9 @@ private:
     QHash<QByteArray, FakeHttpServer::Reply> m_replies;
 };
 
-namespace
-{
-    const QString DefaultVersionLabel =
-        QStringLiteral("<i>version: 1.1 (Jul  9 2019)<br />support: support@velmorin.com<br /><br /><br /><br /></i>");
+namespace {
+    const QString DefaultVersionLabel = QStringLiteral(
+        "<i>version: 1.1 (Jul  9 2019)<br />support: support@velmorin.com<br /><br /><br /><br /></i>");
 } // namespace
 
 void TestIntroPage::initTestCase()
@@ -174,17 +173,20 @@ void TestIntroPage::customTexts_data()
     QTest::newRow("intro only") << ZipWriter::Entries{{QStringLiteral("intro.txt"), "Hello\nworld\n\nBye\n"}}
                                 << QStringLiteral("Hello world  <br /><br /> Bye  <br /><br /> ")
                                 << DefaultVersionLabel;
-    QTest::newRow("version and support")
-        << ZipWriter::Entries{{QStringLiteral("version.txt"), "Pack 7"}, {QStringLiteral("support.txt"), "call Bob"}}
-        << IntroPage::defaultWelcomeText() << QStringLiteral("<i>Pack 7 <br />call Bob <br /><br /><br /><br /></i>");
-    QTest::newRow("support only")
-        << ZipWriter::Entries{{QStringLiteral("support.txt"), "  indented\r\n"}} << IntroPage::defaultWelcomeText()
-        << QStringLiteral("<i>version: 1.1 (Jul  9 2019)<br />  indented <br /><br /><br /><br /></i>");
+    QTest::newRow("version and support") << ZipWriter::Entries{{QStringLiteral("version.txt"), "Pack 7"},
+                                                               {QStringLiteral("support.txt"), "call Bob"}}
+                                         << IntroPage::defaultWelcomeText()
+                                         << QStringLiteral("<i>Pack 7 <br />call Bob <br /><br /><br /><br /></i>");
+    QTest::newRow("support only") << ZipWriter::Entries{{QStringLiteral("support.txt"), "  indented\r\n"}}
+                                  << IntroPage::defaultWelcomeText()
+                                  << QStringLiteral(
+                                         "<i>version: 1.1 (Jul  9 2019)<br />  indented <br /><br /><br /><br /></i>");
     QTest::newRow("empty intro") << ZipWriter::Entries{{QStringLiteral("intro.txt"), ""}}
                                  << QStringLiteral(" <br /><br /> ") << DefaultVersionLabel;
     QTest::newRow("unreadable version") << ZipWriter::Entries{{QStringLiteral("version.txt/"), ""}}
                                         << IntroPage::defaultWelcomeText()
-                                        << QStringLiteral("<i><br />support: support@velmorin.com<br /><br /><br /><br /></i>");
+                                        << QStringLiteral(
+                                               "<i><br />support: support@velmorin.com<br /><br /><br /><br /></i>");
     QTest::newRow("customisation in a sub-folder is ignored")
         << ZipWriter::Entries{{QStringLiteral("sub/intro.txt"), "Nested"}} << IntroPage::defaultWelcomeText()
         << DefaultVersionLabel;
@@ -322,8 +324,8 @@ void TestIntroPage::localPackProblems()
 
 void TestIntroPage::remotePack()
 {
-    const QByteArray archive = ZipWriter::bytes({{QStringLiteral("remote/r.template"), "remote"},
-                                                 {QStringLiteral("intro.txt"), "Remote pack"}});
+    const QByteArray archive = ZipWriter::bytes(
+        {{QStringLiteral("remote/r.template"), "remote"}, {QStringLiteral("intro.txt"), "Remote pack"}});
     FakeHttpServer::Reply reply = FakeHttpServer::Reply::ok(archive, "application/zip");
     reply.delayMs = 300;
     m_replies.insert("/packs/latest.zip", reply);
@@ -433,13 +435,13 @@ void TestIntroPage::storedCredentials()
 
 void TestIntroPage::newDownloadReplacesRunningOne()
 {
-    FakeHttpServer::Reply slow =
-        FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("old.template"), "o"}}), "application/zip");
+    FakeHttpServer::Reply slow
+        = FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("old.template"), "o"}}), "application/zip");
     slow.delayMs = 700;
     m_replies.insert("/old.zip", slow);
-    m_replies.insert("/new.zip",
-                     FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("new.template"), "n"}}),
-                                               "application/zip"));
+    m_replies.insert(
+        "/new.zip",
+        FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("new.template"), "n"}}), "application/zip"));
     setRemotePack(m_server->baseUrl() + QStringLiteral("/old.zip"));
     IntroPage page;
     QTRY_COMPARE(m_server->requests().size(), 1);

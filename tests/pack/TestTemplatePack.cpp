@@ -93,17 +93,18 @@ void TestTemplatePack::extractsSubFolders()
                               {QStringLiteral("empty/"), QByteArray()},
                               {QStringLiteral("a/b/c.ui"), "{}"}}));
     QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
-    QCOMPARE(packFiles(),
-             QStringList({QStringLiteral("data/templatesPack/a/b/c.template"),
-                          QStringLiteral("data/templatesPack/a/b/c.ui"),
-                          QStringLiteral("data/templatesPack/top.template")}));
+    QCOMPARE(
+        packFiles(),
+        QStringList({QStringLiteral("data/templatesPack/a/b/c.template"), QStringLiteral("data/templatesPack/a/b/c.ui"),
+                     QStringLiteral("data/templatesPack/top.template")}));
     QCOMPARE(readFile(packFolder() + QStringLiteral("/a/b/c.template")), QByteArray("deep"));
     QVERIFY(QFileInfo(packFolder() + QStringLiteral("/empty")).isDir());
 }
 
 void TestTemplatePack::secondPackReplacesFirst()
 {
-    QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("one.template"), "1"}, {QStringLiteral("two.template"), "2"}}));
+    QVERIFY(
+        ZipWriter::write(zipPath(), {{QStringLiteral("one.template"), "1"}, {QStringLiteral("two.template"), "2"}}));
     QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
     QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("two.template"), "2b"}}));
     QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
@@ -203,8 +204,8 @@ void TestTemplatePack::unwritableEntryKeepsOldPack()
 void TestTemplatePack::corruptEntryIsSkipped()
 {
     const QByteArray marker(2000, 'x');
-    QByteArray archive = ZipWriter::bytes({{QStringLiteral("bad.template"), marker},
-                                           {QStringLiteral("good.template"), "good"}});
+    QByteArray archive
+        = ZipWriter::bytes({{QStringLiteral("bad.template"), marker}, {QStringLiteral("good.template"), "good"}});
     QVERIFY(!archive.isEmpty());
     // Damage the compressed data of the first entry; its header and the directory stay intact.
     const int dataStart = 30 + int(QStringLiteral("bad.template").size());

@@ -35,8 +35,7 @@ private slots:
     void platformRefusalsWithoutLaunching();
 };
 
-namespace
-{
+namespace {
     const QByteArray Digest = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
 } // namespace
 
@@ -66,8 +65,8 @@ void TestUpdateInfo::parseVersion_data()
     QTest::newRow("two-digit minor") << QByteArray("VERSION 1.10") << true << 1 << 10 << true;
     QTest::newRow("lower case") << QByteArray("version 9.9") << false << 0 << 0 << false;
     QTest::newRow("no version") << QByteArray("nothing here") << false << 0 << 0 << false;
-    QTest::newRow("tabs and text around") << QByteArray("Release notes\nVERSION\t 1.3 beta\n") << true << 1 << 3
-                                          << true;
+    QTest::newRow("tabs and text around")
+        << QByteArray("Release notes\nVERSION\t 1.3 beta\n") << true << 1 << 3 << true;
     QTest::newRow("first match wins") << QByteArray("VERSION 0.1\nVERSION 5.0") << true << 0 << 1 << false;
     QTest::newRow("inside a word") << QByteArray("XVERSION 1.4") << true << 1 << 4 << true;
     QTest::newRow("after a zero byte") << QByteArray("abc\0VERSION 2.0", 15) << false << 0 << 0 << false;
@@ -106,12 +105,10 @@ void TestUpdateInfo::parseDigest_data()
     QTest::newRow("digest too short") << QByteArray("VERSION 1.2\nSHA256 " + Digest.left(63) + "\n") << QByteArray()
                                       << false;
     QTest::newRow("digest too long") << QByteArray("VERSION 1.2\nSHA256 " + Digest + "0\n") << QByteArray() << false;
-    QTest::newRow("not hexadecimal") << QByteArray("VERSION 1.2\nSHA256 " + QByteArray(64, 'g') + "\n")
-                                     << QByteArray() << false;
-    QTest::newRow("not at line start") << QByteArray("VERSION 1.2\nX SHA256 " + Digest + "\n") << QByteArray()
-                                       << false;
-    QTest::newRow("lower-case keyword") << QByteArray("VERSION 1.2\nsha256 " + Digest + "\n") << QByteArray()
-                                        << false;
+    QTest::newRow("not hexadecimal") << QByteArray("VERSION 1.2\nSHA256 " + QByteArray(64, 'g') + "\n") << QByteArray()
+                                     << false;
+    QTest::newRow("not at line start") << QByteArray("VERSION 1.2\nX SHA256 " + Digest + "\n") << QByteArray() << false;
+    QTest::newRow("lower-case keyword") << QByteArray("VERSION 1.2\nsha256 " + Digest + "\n") << QByteArray() << false;
     QTest::newRow("digest but not newer") << QByteArray("VERSION 1.1\nSHA256 " + Digest + "\n") << lower << false;
 }
 

@@ -165,9 +165,8 @@ void TestUpgrade::downloadFailure()
     QFETCH(int, status);
     QFETCH(QString, error);
     const QByteArray body(50000, 'e');
-    m_server->setHandler([status, body](const FakeHttpServer::Request&) {
-        return FakeHttpServer::Reply::status_(status, body);
-    });
+    m_server->setHandler(
+        [status, body](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::status_(status, body); });
     Upgrade dialog(nullptr, sha256(body));
     QTRY_COMPARE(dialog.errorLabel->text(), error);
     QVERIFY(!QFile::exists(installerPath()));
@@ -299,10 +298,10 @@ void TestUpgrade::installerRefused_data()
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<QList<bool>>("elevations");
     QTest::addColumn<QString>("error");
-    QTest::newRow("denied, then elevation refused") << QList<int>{5, 5} << QList<bool>{false, true}
-                                                    << QStringLiteral("<i>ERROR: can't start installer (5)</i>");
-    QTest::newRow("denied, then elevation fails") << QList<int>{5, 31} << QList<bool>{false, true}
-                                                  << QStringLiteral("<i>ERROR: can't start installer (31)</i>");
+    QTest::newRow("denied, then elevation refused")
+        << QList<int>{5, 5} << QList<bool>{false, true} << QStringLiteral("<i>ERROR: can't start installer (5)</i>");
+    QTest::newRow("denied, then elevation fails")
+        << QList<int>{5, 31} << QList<bool>{false, true} << QStringLiteral("<i>ERROR: can't start installer (31)</i>");
     QTest::newRow("not found") << QList<int>{2} << QList<bool>{false}
                                << QStringLiteral("<i>ERROR: can't start installer (2)</i>");
 }

@@ -7,8 +7,7 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
-namespace
-{
+namespace {
     bool fill(QuaZip& zip, const ZipWriter::Entries& entries)
     {
         if (!zip.open(QuaZip::mdCreate)) {

@@ -6,8 +6,7 @@
 #include <QString>
 
 // Builds ZIP archives for tests; entry names are written exactly as given, hostile ones included.
-namespace ZipWriter
-{
+namespace ZipWriter {
     using Entries = QList<QPair<QString, QByteArray>>;
 
     bool write(const QString& zipPath, const Entries& entries);
