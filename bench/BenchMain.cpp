@@ -1,0 +1,128 @@
+#include "engine/TemplateEngine.h"
+#include "review/FinishPage.h"
+#include "review/IniHighlighter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextEdit>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+    // A template of about `lines` lines mixing nested conditions, a tag on every text line and runs of
+    // blank lines; with `expressionEvery` > 0 one line in that many carries a "{{{ }}}" group.
+    QStringList makeTemplate(int lines, int expressionEvery)
+    {
+        // clang-format off
+        const QStringList block = {
+            QStringLiteral("#if %FEATURE% == on"),
+            QStringLiteral("[Section %NAME%]"),
+            QStringLiteral("  ip-address %IP%"),
+            QStringLiteral("#if %MODE% != off"),
+            QStringLiteral("value %PORT% %MODE%"),
+            QStringLiteral("#if %LEVEL% > 3"),
+            QStringLiteral("  deep %NAME%_%LEVEL%"),
+            QStringLiteral("#else"),
+            QStringLiteral("  shallow %NAME%"),
+            QStringLiteral("#endif"),
+            QStringLiteral("#else"),
+            QStringLiteral("other %IP%"),
+            QStringLiteral("#endif"),
+            QString(),
+            QString(),
+            QString(),
+            QStringLiteral("#endif"),
+            QStringLiteral("name = %NAME% port = %PORT% unknown = %MISSING%"),
+            QStringLiteral("; comment %NAME%"),
+            QStringLiteral("#if %MODE% LIKE sip"),
+            QStringLiteral("  sip %IP%:%PORT%"),
+            QStringLiteral("#endif"),
+            QString(),
+            QStringLiteral("exit %NAME%"),
+        };
+        // clang-format on
+        QStringList result;
+        result.reserve(lines);
+        for (int i = 0; i < lines; ++i) {
+            if (expressionEvery > 0 && i % expressionEvery == expressionEvery - 1) {
+                result << QStringLiteral("  port {{{ PORT + %1 }}} %NAME%").arg(i);
+            } else {
+                result << block.at(i % block.size());
+            }
+        }
+        return result;
+    }
+
+    QHash<QString, QString> makeTags()
+    {
+        return {{QStringLiteral("FEATURE"), QStringLiteral("on")}, {QStringLiteral("NAME"), QStringLiteral("gw-01")},
+                {QStringLiteral("IP"), QStringLiteral("10.1.2.3")},  {QStringLiteral("MODE"), QStringLiteral("sip-tls")},
+                {QStringLiteral("PORT"), QStringLiteral("5060")},    {QStringLiteral("LEVEL"), QStringLiteral("5")}};
+    }
+
+    QStringList makeOutput(int lines)
+    {
+        const QStringList kinds = {QStringLiteral("; comment line"), QStringLiteral("[SYSTEM Params]"),
+                                   QStringLiteral("configure voip"), QStringLiteral("  sip-interface 0"),
+                                   QStringLiteral("   ip-address %VOIP_IP% port %PORT%"), QStringLiteral("  exit"),
+                                   QStringLiteral("Param = value, 50% of 60%"), QString()};
+        QStringList result;
+        result.reserve(lines);
+        for (int i = 0; i < lines; ++i) {
+            result << kinds.at(i % kinds.size());
+        }
+        return result;
+    }
+
+    // Best of a few runs, in milliseconds.
+    double best(int runs, const std::function<void()>& work)
+    {
+        double fastest = 1e9;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            work();
+            fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
+        }
+        return fastest;
+    }
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QHash<QString, QString> tags = makeTags();
+
+    for (int expressionEvery : {0, 100}) {
+        for (int size : {50000, 100000}) {
+            const QStringList templateLines = makeTemplate(size, expressionEvery);
+            int outputSize = 0;
+            const double ms = best(5, [&] { outputSize = TemplateEngine::render(templateLines, tags).outputLines.size(); });
+            out << "render " << size << " template lines" << (expressionEvery ? ", one {{{ }}} per 100 lines" : "")
+                << ": " << QString::number(ms, 'f', 1) << " ms (" << outputSize << " output lines)" << Qt::endl;
+        }
+    }
+
+    for (int size : {25000, 50000}) {
+        const QStringList lines = makeOutput(size);
+        QTextEdit view;
+        view.setReadOnly(true);
+        new IniHighlighter(&view);
+        view.resize(800, 600);
+        view.show();
+        const double ms = best(3, [&] {
+            FinishPage::showLines(&view, lines);
+            QCoreApplication::processEvents();
+        });
+        out << "fill review view with " << size << " highlighted lines: " << QString::number(ms, 'f', 1) << " ms ("
+            << view.document()->blockCount() << " paragraphs)" << Qt::endl;
+    }
+    return 0;
+}

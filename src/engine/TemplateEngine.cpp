@@ -1,0 +1,283 @@
+#include "engine/TemplateEngine.h"
+
+#include "engine/ScriptEvaluator.h"
+#include "engine/TemplateSyntax.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using Directive = TemplateSyntax::Directive;
+
+    class Run
+    {
+    public:
+        explicit Run(const QHash<QString, QString>& tags)
+            : m_tags(tags)
+        {
+        }
+
+        RenderResult render(const QStringList& templateLines)
+        {
+            m_result.outputLines.reserve(templateLines.size());
+            for (const QString& templateLine : templateLines) {
+                QString line = templateLine;
+                evaluateExpressions(line);
+                if (TemplateSyntax::isDirectiveLine(line)) {
+                    handleDirective(line);
+                } else if (m_stack.back()) {
+                    emitText(line);
+                }
+            }
+            if (m_result.fileType == TemplateEngine::FileTypeUnknown) {
+                m_result.fileType = TemplateEngine::isCliConfiguration(m_result.outputLines)
+                    ? TemplateEngine::FileTypeCli
+                    : TemplateEngine::FileTypeIni;
+            }
+            return m_result;
+        }
+
+    private:
+        void evaluateExpressions(QString& line)
+        {
+            if (!line.contains(QLatin1String("{{{"))) {
+                return;
+            }
+            int length = 0;
+            QString program;
+            for (int pos = TemplateSyntax::findExpressionGroup(line, 0, &length, &program); pos >= 0;
+                 pos = TemplateSyntax::findExpressionGroup(line, pos, &length, &program)) {
+                if (!m_script) {
+                    m_script = std::make_unique<ScriptEvaluator>(m_tags);
+                }
+                QString value;
+                if (m_script->evaluate(program, &value)) {
+                    line.replace(pos, length, value);
+                    pos += value.size();
+                } else {
+                    pos += length;
+                }
+            }
+        }
+
+        void handleDirective(const QString& line)
+        {
+            const Directive d = TemplateSyntax::parseDirective(line);
+            switch (d.kind) {
+            case Directive::None:
+                // Unknown "#" lines pass through untouched, even from a branch that is not taken.
+                m_result.outputLines.append(line);
+                m_blankLines = 0;
+                break;
+            case Directive::Else:
+                if (m_stack.size() > 1) {
+                    const bool taken = m_stack.back();
+                    m_stack.pop_back();
+                    m_stack.push_back(m_stack.back() && !taken);
+                }
+                break;
+            case Directive::Endif:
+                if (m_stack.size() > 1) {
+                    m_stack.pop_back();
+                }
+                break;
+            case Directive::File:
+                setFileType(d.first);
+                break;
+            case Directive::Api:
+                setApiType(d.first);
+                break;
+            default:
+                m_stack.push_back(condition(d) && m_stack.back());
+                break;
+            }
+        }
+
+        bool condition(const Directive& d) const
+        {
+            if (d.kind == Directive::Constant) {
+                return d.first != QLatin1String("0");
+            }
+            const auto found = m_tags.constFind(d.first);
+            if (found == m_tags.constEnd()) {
+                return false;
+            }
+            const QString& value = found.value();
+            const QString operand = resolveOperand(d.second);
+            switch (d.kind) {
+            case Directive::Equal:
+                return equalsAlternative(value, operand);
+            case Directive::NotEqual:
+                return value != operand;
+            case Directive::Like:
+                return value.contains(operand, Qt::CaseSensitive);
+            case Directive::GreaterEqual:
+                return compare(value, operand) >= 0;
+            case Directive::Greater:
+                return compare(value, operand) > 0;
+            case Directive::LessEqual:
+                return compare(value, operand) <= 0;
+            case Directive::Less:
+                return compare(value, operand) < 0;
+            case Directive::Truth:
+                return !value.isEmpty() && value != QLatin1String("0");
+            case Directive::NegatedTruth:
+                return value.isEmpty() || value == QLatin1String("0");
+            default:
+                return false;
+            }
+        }
+
+        // The first tag reference in an operand stands for the whole operand when the tag is known.
+        QString resolveOperand(const QString& operand) const
+        {
+            int length = 0;
+            QString name;
+            if (TemplateSyntax::findTagReference(operand, 0, &length, &name) >= 0) {
+                const auto found = m_tags.constFind(name);
+                if (found != m_tags.constEnd()) {
+                    return found.value();
+                }
+            }
+            return operand;
+        }
+
+        static bool equalsAlternative(const QString& value, const QString& operand)
+        {
+            if (operand.size() >= 2 && operand.startsWith(QLatin1Char('(')) && operand.endsWith(QLatin1Char(')'))) {
+                const QStringList pieces = operand.mid(1, operand.size() - 2).split(QLatin1Char('|'));
+                return pieces.contains(value, Qt::CaseSensitive);
+            }
+            return value == operand;
+        }
+
+        static int compare(const QString& value, const QString& operand)
+        {
+            if (TemplateSyntax::isWholeNumber(value) && TemplateSyntax::isWholeNumber(operand)) {
+                // Out-of-range digit strings read as 0.
+                const int left = value.toInt(nullptr, 10);
+                const int right = operand.toInt(nullptr, 10);
+                return left < right ? -1 : (left > right ? 1 : 0);
+            }
+            return QString::compare(value, operand, Qt::CaseSensitive);
+        }
+
+        void setFileType(const QString& word)
+        {
+            if (word == QLatin1String("ini")) {
+                m_result.fileType = TemplateEngine::FileTypeIni;
+            } else if (word == QLatin1String("cli-incremental")) {
+                m_result.fileType = TemplateEngine::FileTypeCliIncremental;
+            } else if (word == QLatin1String("cli")) {
+                m_result.fileType = TemplateEngine::FileTypeCli;
+            }
+        }
+
+        void setApiType(const QString& word)
+        {
+            if (m_result.apiType == TemplateEngine::ApiSeveralFiles) {
+                return;
+            }
+            if (word == QLatin1String("web")) {
+                m_result.apiType = TemplateEngine::ApiWeb;
+            } else if (word == QLatin1String("rest")) {
+                m_result.apiType = TemplateEngine::ApiRest;
+            }
+        }
+
+        void emitText(const QString& line)
+        {
+            if (line.startsWith(QLatin1String(">>>"))) {
+                m_result.apiType = TemplateEngine::ApiSeveralFiles;
+            }
+            const QString text = TemplateEngine::substituteTags(line, m_tags);
+            if (!text.isEmpty()) {
+                m_result.outputLines.append(text);
+                m_blankLines = 0;
+            } else if (m_blankLines++ == 0) {
+                m_result.outputLines.append(text);
+            }
+        }
+
+        const QHash<QString, QString>& m_tags;
+        std::unique_ptr<ScriptEvaluator> m_script; // created with the first expression of the run
+        std::vector<bool> m_stack{true};
+        int m_blankLines = 0;
+        RenderResult m_result;
+    };
+} // namespace
+
+RenderResult TemplateEngine::render(const QStringList& templateLines, const QHash<QString, QString>& tags)
+{
+    return Run(tags).render(templateLines);
+}
+
+bool TemplateEngine::isCliConfiguration(const QStringList& outputLines)
+{
+    for (const QString& line : outputLines) {
+        if (TemplateSyntax::containsCliKeyword(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<OutputFile> TemplateEngine::splitOutputFiles(const QStringList& outputLines, const QString& chosenPath)
+{
+    const QFileInfo chosen(chosenPath);
+    const QString folder = chosen.path();
+    const QString baseName = chosen.baseName();
+    const QString suffix = chosen.completeSuffix();
+
+    QList<OutputFile> files;
+    QHash<QString, int> indexOfPath;
+    QString currentPath = chosenPath;
+    QString currentName;
+    int current = -1; // entry of the current file, created with its first line
+    for (const QString& line : outputLines) {
+        QString name;
+        if (TemplateSyntax::matchFileMarker(line, &name)) {
+            name.replace(QLatin1String("%FILENAME%"), baseName).replace(QLatin1String("%EXT%"), suffix);
+            currentName = name;
+            currentPath = folder + QLatin1Char('/') + name;
+            current = indexOfPath.value(currentPath, -1);
+            continue;
+        }
+        if (current < 0) {
+            current = files.size();
+            indexOfPath.insert(currentPath, current);
+            files.append({currentPath, currentName, {}});
+        }
+        files[current].lines.append(line);
+    }
+    return files;
+}
+
+QString TemplateEngine::substituteTags(const QString& line, const QHash<QString, QString>& tags)
+{
+    int length = 0;
+    QString name;
+    int pos = TemplateSyntax::findTagReference(line, 0, &length, &name);
+    if (pos < 0) {
+        return line;
+    }
+    // Built piecewise rather than replaced in place, so a long line costs one pass.
+    QString result;
+    result.reserve(line.size());
+    int copied = 0;
+    for (; pos >= 0; pos = TemplateSyntax::findTagReference(line, pos, &length, &name)) {
+        const auto found = tags.constFind(name);
+        if (found == tags.constEnd()) {
+            pos += length;
+            continue;
+        }
+        result.append(line.midRef(copied, pos - copied)).append(found.value());
+        pos += length;
+        copied = pos;
+    }
+    result.append(line.midRef(copied));
+    return result;
+}

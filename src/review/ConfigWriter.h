@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A file a save could not write, with the reason to show.
+struct SaveProblem
+{
+    QString path;
+    QString reason;
+};
+
+struct SaveResult
+{
+    QStringList written;        // paths written, configuration files first, the tags file last
+    QList<SaveProblem> failed;  // files not written, in the order they were tried
+    bool complete() const { return failed.isEmpty(); }
+    // One message naming every file that was not written; empty when all were.
+    QString problemText() const;
+};
+
+// Writes a generated configuration (split at ">>>" markers) and its tags file. Every file goes
+// through a temporary file that replaces the old one only when it was written whole.
+class ConfigWriter
+{
+    Q_DECLARE_TR_FUNCTIONS(ConfigWriter)
+
+public:
+    // The name the save dialog proposes, and its filter.
+    static QString proposedFileName(const QString& outputFileName, int fileType);
+    static QString fileFilter(const QString& proposedName);
+
+    // Folder of the chosen path + "/" + its name up to the first dot + ".tags".
+    static QString tagsFilePath(const QString& chosenPath);
+    // Chosen path, template path, then the tag lines as given.
+    static QStringList tagsFileLines(const QString& chosenPath,
+                                     const QString& templatePath,
+                                     const QStringList& tagLines);
+
+    // Writes every output file and the tags file. A marker name that is absolute or climbs out of the
+    // chosen folder with ".." is refused and reported like a failed file.
+    static SaveResult save(const QStringList& outputLines,
+                           const QString& chosenPath,
+                           const QString& templatePath,
+                           const QStringList& tagLines);
+
+    // Text mode, the local 8-bit encoding, one terminator after each line; replaces `path` atomically.
+    static bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+    // True when a marker name stays inside the folder it is placed in.
+    static bool isSafeMarkerName(const QString& name);
+};
