@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 class TestHelpBrowser : public QObject
 {
@@ -41,6 +42,7 @@ private slots:
 private:
     static QString guideHtml();
     static QString guidePlainText();
+    static QString guideSection(const QString& heading);
     static QTextBrowser* browserOf(HelpBrowser* help);
 };
 
@@ -58,6 +60,49 @@ QString TestHelpBrowser::guidePlainText()
     QTextDocument document;
     document.setHtml(guideHtml());
     return document.toPlainText();
+}
+
+namespace
+{
+    // The section headings of the guide, in the order the guide must present them.
+    const QStringList& sectionHeadings()
+    {
+        static const QStringList headings = {QStringLiteral("Overview"),
+                                             QStringLiteral("Template pack and settings"),
+                                             QStringLiteral("The UI file"),
+                                             QStringLiteral("Template syntax"),
+                                             QStringLiteral("The tags file"),
+                                             QStringLiteral("Creating several files"),
+                                             QStringLiteral("Customising the wizard"),
+                                             QStringLiteral("Version history")};
+        return headings;
+    }
+
+    // The guide's plain text from the first section on; the contents list before it repeats the headings.
+    QString bodyOf(const QString& text)
+    {
+        const QString first = QLatin1Char('\n') + sectionHeadings().first() + QLatin1Char('\n');
+        const int inContents = text.indexOf(first);
+        const int inBody = inContents < 0 ? -1 : text.indexOf(first, inContents + 1);
+        return inBody < 0 ? QString() : text.mid(inBody);
+    }
+} // namespace
+
+QString TestHelpBrowser::guideSection(const QString& heading)
+{
+    const QString body = bodyOf(guidePlainText());
+    const int start = body.indexOf(QLatin1Char('\n') + heading + QLatin1Char('\n'));
+    if (start < 0) {
+        return QString();
+    }
+    int end = body.size();
+    for (const QString& other : sectionHeadings()) {
+        const int at = body.indexOf(QLatin1Char('\n') + other + QLatin1Char('\n'), start + 1);
+        if (at > start && at < end) {
+            end = at;
+        }
+    }
+    return body.mid(start, end - start);
 }
 
 QTextBrowser* TestHelpBrowser::browserOf(HelpBrowser* help)
@@ -94,25 +139,14 @@ void TestHelpBrowser::guideIsCompressedResource()
 void TestHelpBrowser::guideCoversTopicsInOrder()
 {
     const QString text = guidePlainText();
-    // The contents list repeats the headings, so search from after it.
-    const QStringList topics = {
-        QStringLiteral("Plenwick"),
-        QStringLiteral("Version 1.1"),
-        QStringLiteral("\nOverview\n"),
-        QStringLiteral("\nTemplate pack and settings\n"),
-        QStringLiteral("\nThe UI file\n"),
-        QStringLiteral("\nTemplate syntax\n"),
-        QStringLiteral("\nThe tags file\n"),
-        QStringLiteral("\nCreating several files\n"),
-        QStringLiteral("\nCustomising the wizard\n"),
-        QStringLiteral("\nVersion history\n"),
-    };
-    QVERIFY(text.startsWith(topics.first()));
-    int from = text.indexOf(QStringLiteral("\nVersion history\n")) + 1; // end of the contents list
-    QVERIFY(from > 0);
-    for (int i = 2; i < topics.size(); ++i) {
-        const int at = text.indexOf(topics.at(i), from);
-        QVERIFY2(at >= from, qPrintable(topics.at(i).trimmed()));
+    QVERIFY(text.startsWith(QStringLiteral("Plenwick\nVersion 1.1\n")));
+
+    const QString body = bodyOf(text);
+    QVERIFY(!body.isEmpty());
+    int from = 0;
+    for (const QString& heading : sectionHeadings()) {
+        const int at = body.indexOf(QLatin1Char('\n') + heading + QLatin1Char('\n'), from);
+        QVERIFY2(at >= from, qPrintable(heading));
         from = at + 1;
     }
 }
@@ -158,27 +192,10 @@ void TestHelpBrowser::guideMentionsEveryKeyAndDirective()
     QFETCH(QString, section);
     QFETCH(QString, needle);
 
-    // Tables become tab-separated cells in plain text; a cell is followed by a tab or a line end.
-    const QString text = guidePlainText().replace(QLatin1Char('\n'), QLatin1Char('\t'));
-    const QString heading = QLatin1Char('\t') + section + QLatin1Char('\t');
-    const int start = text.indexOf(heading, text.indexOf(QStringLiteral("\tVersion history\t")) + 1);
-    QVERIFY2(start >= 0, qPrintable(section));
-    static const QStringList headings = {QStringLiteral("Overview"),
-                                         QStringLiteral("Template pack and settings"),
-                                         QStringLiteral("The UI file"),
-                                         QStringLiteral("Template syntax"),
-                                         QStringLiteral("The tags file"),
-                                         QStringLiteral("Creating several files"),
-                                         QStringLiteral("Customising the wizard"),
-                                         QStringLiteral("Version history")};
-    int end = text.size();
-    for (const QString& other : headings) {
-        const int at = text.indexOf(QLatin1Char('\t') + other + QLatin1Char('\t'), start + 1);
-        if (at > start && at < end) {
-            end = at;
-        }
-    }
-    QVERIFY2(text.mid(start, end - start).contains(needle), qPrintable(needle));
+    // Table cells end with a line break in plain text; the item kinds are looked up as whole cells.
+    const QString text = guideSection(section).replace(QLatin1Char('\n'), QLatin1Char('\t'));
+    QVERIFY2(!text.isEmpty(), qPrintable(section));
+    QVERIFY2(text.contains(needle), qPrintable(needle));
 }
 
 void TestHelpBrowser::guideAnchorsResolve()
@@ -202,11 +219,10 @@ void TestHelpBrowser::guideAnchorsResolve()
 
 void TestHelpBrowser::guideHistoryEndsAtCurrentVersion()
 {
-    const QString text = guidePlainText();
-    const int history = text.lastIndexOf(QStringLiteral("\nVersion history\n"));
-    QVERIFY(history > 0);
+    const QString history = guideSection(QStringLiteral("Version history"));
+    QVERIFY(!history.isEmpty());
     QRegularExpressionMatchIterator versions =
-        QRegularExpression(QStringLiteral("\\b(\\d+)\\.(\\d+)\\b")).globalMatch(text.mid(history));
+        QRegularExpression(QStringLiteral("\\b(\\d+)\\.(\\d+)\\b")).globalMatch(history);
     QStringList seen;
     while (versions.hasNext()) {
         seen << versions.next().captured(0);
@@ -328,13 +344,31 @@ void TestHelpBrowser::helpOutlivesOtherWindows()
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
 
-    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-    other.close();
-    QVERIFY(help->isVisible());
-    QCOMPARE(lastClosed.count(), 0); // the program would keep running for the help window
+    // Qt decides about quitting only inside the application's event loop, so run it for real.
+    int lastClosed = 0;
+    int lastClosedWithHelpOpen = -1;
+    bool helpStayedOpen = false;
+    const QMetaObject::Connection counting =
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed]() { ++lastClosed; });
+    QTimer::singleShot(0, this, [&]() {
+        other.close();
+        helpStayedOpen = help->isVisible();
+        lastClosedWithHelpOpen = lastClosed;
+        help->close();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safety.start(5000);
+    QApplication::exec();
+    const bool quitByItself = safety.isActive();
+    safety.stop();
+    disconnect(counting);
 
-    help->close();
-    QCOMPARE(lastClosed.count(), 1);
+    QVERIFY(helpStayedOpen);
+    QCOMPARE(lastClosedWithHelpOpen, 0);
+    QCOMPARE(lastClosed, 1);
+    QVERIFY(quitByItself);
 }
 
 void TestHelpBrowser::wizardHelpButtonUsesTheOneWindow()
