@@ -13,9 +13,9 @@
 #include <QResource>
 #include <QScrollBar>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 class TestHelpBrowser : public QObject
@@ -62,8 +62,7 @@ QString TestHelpBrowser::guidePlainText()
     return document.toPlainText();
 }
 
-namespace
-{
+namespace {
     // The section headings of the guide, in the order the guide must present them.
     const QStringList& sectionHeadings()
     {
@@ -157,9 +156,9 @@ void TestHelpBrowser::guideMentionsEveryKeyAndDirective_data()
     QTest::addColumn<QString>("needle");
 
     const QString ui = QStringLiteral("The UI file");
-    for (const char* key : {"pages", "title", "subtitle", "depends", "enableValues", "disableValues", "items",
-                            "fileName", "label", "paramName", "default", "help", "validator", "mandatory",
-                            "values", "paramValues", "html", "file"}) {
+    for (const char* key :
+         {"pages", "title", "subtitle", "depends", "enableValues", "disableValues", "items", "fileName", "label",
+          "paramName", "default", "help", "validator", "mandatory", "values", "paramValues", "html", "file"}) {
         QTest::newRow(key) << ui << QString(QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"'));
     }
     for (const char* kind : {"lineedit", "combobox", "separator", "empty", "header", "text", "image"}) {
@@ -168,16 +167,16 @@ void TestHelpBrowser::guideMentionsEveryKeyAndDirective_data()
 
     const QString syntax = QStringLiteral("Template syntax");
     for (const char* needle : {"%LAN_IP%", "{{{ ", "#if %T% = (a|b|c)", "#if %T% != value", "#if %T% LIKE text",
-                               "#if !%T%", "#if 1", "#else", "#endif", "#include", "#file cli-incremental",
-                               "#api rest", "LAN_PREFIX_LEN", "LAN_WILDCARD_MASK", "NOTE_STRING_LEN", ";;"}) {
+                               "#if !%T%", "#if 1", "#else", "#endif", "#include", "#file cli-incremental", "#api rest",
+                               "LAN_PREFIX_LEN", "LAN_WILDCARD_MASK", "NOTE_STRING_LEN", ";;"}) {
         QTest::newRow(needle) << syntax << QString::fromLatin1(needle);
     }
     QTest::newRow("tags line") << QStringLiteral("The tags file") << QStringLiteral("%LAN_IP% 192.168.0.2");
     QTest::newRow("marker") << QStringLiteral("Creating several files") << QStringLiteral(">>> %FILENAME%");
     QTest::newRow("marker ext") << QStringLiteral("Creating several files") << QStringLiteral("%EXT%");
     const QString custom = QStringLiteral("Customising the wizard");
-    for (const char* needle : {"intro.txt", "version.txt", "support.txt", "welcome.png", "logo.png",
-                               "130 by 430", "150 by 40"}) {
+    for (const char* needle :
+         {"intro.txt", "version.txt", "support.txt", "welcome.png", "logo.png", "130 by 430", "150 by 40"}) {
         QTest::newRow(needle) << custom << QString::fromLatin1(needle);
     }
     const QString pack = QStringLiteral("Template pack and settings");
@@ -202,7 +201,8 @@ void TestHelpBrowser::guideAnchorsResolve()
 {
     const QString html = guideHtml();
     QSet<QString> anchors;
-    QRegularExpressionMatchIterator names = QRegularExpression(QStringLiteral("<a name=\"([^\"]+)\"")).globalMatch(html);
+    QRegularExpressionMatchIterator names
+        = QRegularExpression(QStringLiteral("<a name=\"([^\"]+)\"")).globalMatch(html);
     while (names.hasNext()) {
         anchors.insert(names.next().captured(1));
     }
@@ -221,8 +221,8 @@ void TestHelpBrowser::guideHistoryEndsAtCurrentVersion()
 {
     const QString history = guideSection(QStringLiteral("Version history"));
     QVERIFY(!history.isEmpty());
-    QRegularExpressionMatchIterator versions =
-        QRegularExpression(QStringLiteral("\\b(\\d+)\\.(\\d+)\\b")).globalMatch(history);
+    QRegularExpressionMatchIterator versions
+        = QRegularExpression(QStringLiteral("\\b(\\d+)\\.(\\d+)\\b")).globalMatch(history);
     QStringList seen;
     while (versions.hasNext()) {
         seen << versions.next().captured(0);
@@ -348,8 +348,8 @@ void TestHelpBrowser::helpOutlivesOtherWindows()
     int lastClosed = 0;
     int lastClosedWithHelpOpen = -1;
     bool helpStayedOpen = false;
-    const QMetaObject::Connection counting =
-        connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed]() { ++lastClosed; });
+    const QMetaObject::Connection counting
+        = connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed]() { ++lastClosed; });
     QTimer::singleShot(0, this, [&]() {
         other.close();
         helpStayedOpen = help->isVisible();
