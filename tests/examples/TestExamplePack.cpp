@@ -4,12 +4,14 @@
 #include "engine/TemplateEngine.h"
 #include "loading/TemplateReader.h"
 #include "loading/UiFile.h"
+#include "pack/TemplatePack.h"
 #include "questionnaire/Questionnaire.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <quazip.h>
@@ -30,10 +32,9 @@ namespace {
         return QStringLiteral(PLENWICK_EXAMPLES_DIR "/") + relative;
     }
 
-    Rendered renderExample(const QString& templateRelative, const QStringList& answers = {})
+    Rendered renderTemplate(const QString& templatePath, const QStringList& answers = {})
     {
         Rendered rendered;
-        const QString templatePath = examplePath(templateRelative);
         const QFileInfo info(templatePath);
         const QString uiPath = info.absolutePath() + QLatin1Char('/') + info.fileName().section(QLatin1Char('.'), 0, 0)
             + QStringLiteral(".ui");
@@ -66,6 +67,11 @@ namespace {
         }
         rendered.result = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
         return rendered;
+    }
+
+    Rendered renderExample(const QString& templateRelative, const QStringList& answers = {})
+    {
+        return renderTemplate(examplePath(templateRelative), answers);
     }
 
     QString missingLines(const QStringList& output, const QStringList& expected)
@@ -131,6 +137,7 @@ private slots:
     void customisationFiles_data();
     void customisationFiles();
     void packZipHoldsThePackFolder();
+    void unpackedPackRenders();
 };
 
 void TestExamplePack::initTestCase()
@@ -479,6 +486,23 @@ void TestExamplePack::packZipHoldsThePackFolder()
     for (auto entry = expected.cbegin(); entry != expected.cend(); ++entry) {
         QVERIFY2(actual.value(entry.key()) == entry.value(), qPrintable(entry.key()));
     }
+}
+
+void TestExamplePack::unpackedPackRenders()
+{
+    // Unpacked the way the introduction page does it, the templates still find their UI files,
+    // their picture and the shared block one folder up.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString packFolder = root.filePath(QStringLiteral("templatesPack"));
+    QCOMPARE(TemplatePack::extract(QStringLiteral(PLENWICK_EXAMPLES_ZIP), packFolder), TemplatePack::Result::Extracted);
+    QVERIFY(QFileInfo(packFolder + QStringLiteral("/SBC/sbc-topology.png")).isFile());
+    QVERIFY(QFileInfo(packFolder + QStringLiteral("/logo.png")).isFile());
+
+    const Rendered rendered = renderTemplate(packFolder + QStringLiteral("/SBC/velmorin-sbc.template"));
+    QVERIFY2(rendered.error.isEmpty(), qPrintable(rendered.error));
+    QVERIFY(rendered.result.outputLines.contains(QStringLiteral("SyslogServerIP = 10.20.0.50")));
+    QVERIFY(!rendered.result.outputLines.join(QLatin1Char('\n')).contains(QLatin1String("couldn't find #include")));
 }
 
 QTEST_GUILESS_MAIN(TestExamplePack)
