@@ -73,7 +73,7 @@ void TestIniHighlighter::formats_data()
     const struct { const char* name; const char* line; const char* colours; } rows[] = {
         {"one leading blank before configure", " configure voip", "..............."},
         {"three blanks", "   ip-address %VOIP_IP%", "..............YYYYYYYYY"},
-        {"two blanks then a blank", "  \tx %A%", "......YYY"},
+        {"two blanks then a blank", "  \tx %A%", ".....YYY"},
         {"two runs", "%A%%B%", "YYYYYY"},
         {"percentages", "50% of 60%", ".........."},
         {"run at line start", "%VOIP_IP% x", "YYYYYYYYY.."},
