@@ -1,0 +1,267 @@
+#include "device/UploadDialog.h"
+
+#include "FakeHttpServer.h"
+#include "TestIsolation.h"
+#include "app/Prompts.h"
+#include "pack/SettingsDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+namespace
+{
+    // Not a loopback address, so requests go through the proxy, which is the fake device.
+    const QString DeviceIp = QStringLiteral("192.0.2.10");
+    const QByteArray StatusUrl = "http://192.0.2.10/api/v1/status";
+    const QByteArray UploadUrl = "http://192.0.2.10/api/v1/files/ini";
+
+    QStringList logLines(QTextBrowser* log)
+    {
+        return log->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    QColor lastLineColour(QTextBrowser* log)
+    {
+        return log->document()->lastBlock().begin().fragment().charFormat().foreground().color();
+    }
+} // namespace
+
+class TestUploadDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void construction_data();
+    void construction();
+    void sendButtonRule_data();
+    void sendButtonRule();
+    void longCredentialsCannotBeTyped();
+    void loadsThroughRest();
+    void errorReenablesInputs();
+    void cancelWhileWaiting();
+
+private:
+    static QPushButton* button(UploadDialog& dialog, int index);
+
+    FakeHttpServer server;
+};
+
+void TestUploadDialog::initTestCase()
+{
+    TestIsolation::isolate();
+    Prompts::setTestMode(true);
+    QVERIFY(server.listen());
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+}
+
+void TestUploadDialog::cleanupTestCase()
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+void TestUploadDialog::init()
+{
+    TestIsolation::clearSettings();
+    server.clearRequests();
+    server.setHandler(nullptr);
+}
+
+QPushButton* TestUploadDialog::button(UploadDialog& dialog, int index)
+{
+    return qobject_cast<QPushButton*>(dialog.buttonBox->buttons().at(index));
+}
+
+void TestUploadDialog::construction_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("heading");
+
+    QTest::newRow("ini") << 1 << QStringLiteral("<b>Load generated INI file to the device</b><br />");
+    QTest::newRow("incremental cli") << 2 << QStringLiteral("<b>Load generated CLI script to the device</b><br />");
+    QTest::newRow("cli") << 3 << QStringLiteral("<b>Load generated CLI startup script to the device</b><br />");
+}
+
+void TestUploadDialog::construction()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, heading);
+
+    // A stored address the validator would refuse: the fields are not checked until edited.
+    SettingsDialog::setDeviceIp(QStringLiteral("not an address"));
+    SettingsDialog::setDeviceUsername(QStringLiteral("operator"));
+
+    UploadDialog dialog({QStringLiteral("a")}, fileType, 1);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Load to Device"));
+    QCOMPARE(dialog.headingLabel->text(), heading);
+    QCOMPARE(dialog.ipEdit->text(), QStringLiteral("not an address"));
+    QCOMPARE(dialog.usernameEdit->text(), QStringLiteral("operator"));
+    QCOMPARE(dialog.passwordEdit->text(), SettingsDialog::devicePassword());
+    QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(button(dialog, 0)->text(), QStringLiteral("Send"));
+    QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Cancel"));
+    QVERIFY(button(dialog, 0)->isEnabled());
+    QVERIFY(!dialog.loaded());
+    QVERIFY(dialog.logView->toPlainText().isEmpty());
+    QVERIFY(server.requests().isEmpty());
+}
+
+void TestUploadDialog::sendButtonRule_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("complete") << QStringLiteral("10.0.0.1") << QStringLiteral("u") << QStringLiteral("p") << true;
+    QTest::newRow("octets are not range-checked") << QStringLiteral("300.1.1.1") << QStringLiteral("u") << QStringLiteral("p")
+                                                  << true;
+    QTest::newRow("three parts") << QStringLiteral("10.0.1") << QStringLiteral("u") << QStringLiteral("p") << false;
+    QTest::newRow("with a port") << QStringLiteral("10.0.0.1:80") << QStringLiteral("u") << QStringLiteral("p") << false;
+    QTest::newRow("no username") << QStringLiteral("10.0.0.1") << QString() << QStringLiteral("p") << false;
+    QTest::newRow("no password") << QStringLiteral("10.0.0.1") << QStringLiteral("u") << QString() << false;
+}
+
+void TestUploadDialog::sendButtonRule()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(bool, enabled);
+
+    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    dialog.ipEdit->setText(QStringLiteral("1.1.1.1"));
+    dialog.usernameEdit->setText(QStringLiteral("x"));
+    dialog.passwordEdit->setText(QStringLiteral("y"));
+    dialog.ipEdit->setText(ip);
+    dialog.usernameEdit->setText(username);
+    dialog.passwordEdit->setText(password);
+    QCOMPARE(button(dialog, 0)->isEnabled(), enabled);
+}
+
+void TestUploadDialog::longCredentialsCannotBeTyped()
+{
+    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    dialog.usernameEdit->clear();
+    QTest::keyClicks(dialog.usernameEdit, QString(65, QLatin1Char('u')));
+    QCOMPARE(dialog.usernameEdit->text(), QString(64, QLatin1Char('u')));
+    dialog.passwordEdit->clear();
+    QTest::keyClicks(dialog.passwordEdit, QString(65, QLatin1Char('p')));
+    QCOMPARE(dialog.passwordEdit->text(), QString(64, QLatin1Char('p')));
+}
+
+// Send with the fields as typed: the credentials go to the device's HTTP authentication, the fields are
+// remembered, and the log shows the device's own words as text.
+void TestUploadDialog::loadsThroughRest()
+{
+    const QByteArray credentials = "Basic " + QByteArray("gui user:pass word").toBase64();
+    server.setHandler([credentials](const FakeHttpServer::Request& request) {
+        if (request.method == "GET" && request.path() == StatusUrl) {
+            if (request.header("Authorization") != credentials) {
+                return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+            }
+            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"X\"}", "application/json");
+        }
+        if (request.method == "PUT" && request.path() == UploadUrl) {
+            return FakeHttpServer::Reply::ok("{\"description\":\"<a href='http://x.invalid'>stored</a>\"}",
+                                             "application/json");
+        }
+        return FakeHttpServer::Reply::status_(404);
+    });
+
+    UploadDialog dialog({QStringLiteral("a"), QStringLiteral("b")}, 1, 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ipEdit->clear();
+    QTest::keyClicks(dialog.ipEdit, DeviceIp);
+    dialog.usernameEdit->clear();
+    QTest::keyClicks(dialog.usernameEdit, QStringLiteral("gui user"));
+    dialog.passwordEdit->clear();
+    QTest::keyClicks(dialog.passwordEdit, QStringLiteral("pass word"));
+    QVERIFY(button(dialog, 0)->isEnabled());
+
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+    QVERIFY(!dialog.ipEdit->isEnabled());
+    QVERIFY(!button(dialog, 0)->isEnabled());
+    QCOMPARE(SettingsDialog::deviceIp(), DeviceIp);
+    QCOMPARE(SettingsDialog::deviceUsername(), QStringLiteral("gui user"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
+    QCOMPARE(logLines(dialog.logView),
+             (QStringList{QStringLiteral("Initializing network access manager"),
+                          QStringLiteral("Connecting to the device via REST API"), QStringLiteral("Version: 7.40"),
+                          QStringLiteral("Product: X"), QStringLiteral("Uploading configuration file"),
+                          QStringLiteral("<a href='http://x.invalid'>stored</a>"), QStringLiteral("Done")}));
+    QCOMPARE(lastLineColour(dialog.logView), QColor(QStringLiteral("darkblue")));
+    QVERIFY(dialog.logView->document()->lastBlock().begin().fragment().charFormat().fontItalic());
+    QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Close"));
+    QVERIFY(!dialog.ipEdit->isEnabled());
+    QVERIFY(!dialog.usernameEdit->isEnabled());
+    QVERIFY(!dialog.passwordEdit->isEnabled());
+    QVERIFY(!button(dialog, 0)->isEnabled());
+
+    const auto requests = server.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(1).header("Authorization"), credentials);
+    QCOMPARE(requests.at(2).method, QByteArray("PUT"));
+    QCOMPARE(requests.at(2).path(), UploadUrl);
+}
+
+void TestUploadDialog::errorReenablesInputs()
+{
+    server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::status_(500); });
+    SettingsDialog::setDeviceIp(DeviceIp);
+
+    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.ipEdit->isEnabled(), 5000);
+    QCOMPARE(logLines(dialog.logView).last(), QStringLiteral("ERROR: can't connect to the device (err=401)"));
+    QCOMPARE(lastLineColour(dialog.logView), QColor(QStringLiteral("darkred")));
+    QVERIFY(dialog.usernameEdit->isEnabled());
+    QVERIFY(dialog.passwordEdit->isEnabled());
+    QVERIFY(button(dialog, 0)->isEnabled());
+    QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Cancel"));
+    QVERIFY(!dialog.loaded());
+
+    // A second Send runs again from the start and keeps the earlier log.
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(dialog.logView).count(QStringLiteral("ERROR: can't connect to the device (err=401)")), 2,
+                              5000);
+    QCOMPARE(logLines(dialog.logView).count(QStringLiteral("Initializing network access manager")), 2);
+}
+
+void TestUploadDialog::cancelWhileWaiting()
+{
+    server.setHandler([](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    SettingsDialog::setDeviceIp(DeviceIp);
+
+    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+    QTRY_COMPARE(server.requests().size(), 1);
+
+    QVERIFY(button(dialog, 1)->isEnabled());
+    QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.loaded());
+}
+
+QTEST_MAIN(TestUploadDialog)
+#include "TestUploadDialog.moc"
