@@ -30,7 +30,14 @@ TagsFile TagsFile::read(const QString& path)
     while (!in.atEnd()) {
         const QString line = in.readLine();
         if (matcher.indexIn(line) != -1) {
-            result.m_values.append(qMakePair(matcher.cap(1), matcher.cap(2)));
+            // Every blank after the name belongs to the separator; QRegExp would leave all but one
+            // of them in the value.
+            QString value = matcher.cap(2);
+            int start = 0;
+            while (start < value.size() && value.at(start).isSpace()) {
+                ++start;
+            }
+            result.m_values.append(qMakePair(matcher.cap(1), value.mid(start)));
         }
     }
     result.m_status = Status::Ok;

@@ -11,6 +11,7 @@ namespace
 {
     struct IncludedFile
     {
+        bool exists = false;
         bool readable = false;
         QStringList lines;
     };
@@ -34,8 +35,8 @@ namespace
                     out.append(line);
                     continue;
                 }
-                const QString path = m_folder.filePath(name);
-                if (!QFileInfo::exists(path)) {
+                const IncludedFile file = load(m_folder.filePath(name)); // a copy: expanding grows the cache
+                if (!file.exists) {
                     out.append(QStringLiteral("; couldn't find #include ") + name);
                     continue;
                 }
@@ -49,7 +50,6 @@ namespace
                                QStringLiteral(" not expanded: the template is too large"));
                     continue;
                 }
-                const IncludedFile file = load(path); // a copy: expanding may grow the cache
                 if (file.readable) {
                     expand(file.lines, depth + 1, out);
                 }
@@ -79,7 +79,8 @@ namespace
             auto found = m_files.find(path);
             if (found == m_files.end()) {
                 IncludedFile file;
-                file.readable = TemplateReader::readLines(path, file.lines);
+                file.exists = QFileInfo::exists(path);
+                file.readable = file.exists && TemplateReader::readLines(path, file.lines);
                 found = m_files.insert(path, file);
             }
             return found.value();

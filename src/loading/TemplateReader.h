@@ -13,7 +13,7 @@ public:
     static constexpr int MaxIncludeDepth = 32;
     // Once the expanded text holds this many lines, further includes are left as comment lines: a
     // file including itself several times would otherwise grow exponentially within the depth limit.
-    static constexpr int MaxExpandedLines = 2000000;
+    static constexpr int MaxExpandedLines = 1000000;
 
     // The expanded lines; empty when the file cannot be opened.
     static QStringList readTemplate(const QString& path);

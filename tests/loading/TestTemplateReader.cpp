@@ -1,0 +1,287 @@
+#include "loading/TemplateReader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+class TestTemplateReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void commentLines();
+    void unreadableTemplate();
+    void crLfAndMissingFinalNewline();
+    void expansion_data();
+    void expansion();
+    void selfInclusionStopsAtDepth_data();
+    void selfInclusionStopsAtDepth();
+    void exponentialSelfInclusionIsBounded();
+    void largeTemplateIsFast();
+
+private:
+    void write(const QString& name, const QString& text);
+    QString path(const QString& name) const;
+    // The expansion as a list of passes that restart from the top after each insertion.
+    static QStringList referenceExpansion(QStringList lines, const QString& folder);
+
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TestTemplateReader::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+void TestTemplateReader::write(const QString& name, const QString& text)
+{
+    const QString target = path(name);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write(text.toLocal8Bit());
+}
+
+QString TestTemplateReader::path(const QString& name) const
+{
+    return m_dir->filePath(name);
+}
+
+QStringList TestTemplateReader::referenceExpansion(QStringList lines, const QString& folder)
+{
+    QRegExp include(QStringLiteral("^\\s*#include\\s+(\\S+)"), Qt::CaseInsensitive);
+    bool changed = true;
+    int guard = 0;
+    while (changed && ++guard < 10000) {
+        changed = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (include.indexIn(lines.at(i)) == -1) {
+                continue;
+            }
+            changed = true;
+            const QString name = include.cap(1);
+            const QString file = QDir(folder).filePath(name);
+            lines.removeAt(i);
+            if (!QFileInfo::exists(file)) {
+                lines.insert(i, QStringLiteral("; couldn't find #include ") + name);
+                continue;
+            }
+            QFile input(file);
+            if (!input.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                --i;
+                continue;
+            }
+            QTextStream in(&input);
+            int at = i;
+            while (!in.atEnd()) {
+                const QString line = in.readLine();
+                if (!line.startsWith(QLatin1String(";;"))) {
+                    lines.insert(at++, line);
+                }
+            }
+            i = -1; // start again from the first line
+        }
+    }
+    return lines;
+}
+
+void TestTemplateReader::commentLines()
+{
+    write(QStringLiteral("t.template"), QStringLiteral(";; dropped\n  ;; kept\n;;\n; kept too\nx;;\n"));
+    QCOMPARE(TemplateReader::readTemplate(path(QStringLiteral("t.template"))),
+             QStringList({QStringLiteral("  ;; kept"), QStringLiteral("; kept too"), QStringLiteral("x;;")}));
+}
+
+void TestTemplateReader::unreadableTemplate()
+{
+    QStringList lines{QStringLiteral("previous")};
+    QVERIFY(!TemplateReader::readTemplate(path(QStringLiteral("missing.template")), lines));
+    QVERIFY(!TemplateReader::readTemplate(m_dir->path(), lines));
+    QCOMPARE(lines, QStringList{QStringLiteral("previous")});
+
+    write(QStringLiteral("empty.template"), QString());
+    QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("empty.template")), lines));
+    QVERIFY(lines.isEmpty());
+}
+
+void TestTemplateReader::crLfAndMissingFinalNewline()
+{
+    QFile file(path(QStringLiteral("crlf.template")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a\r\n;;c\r\n\r\nb");
+    file.close();
+    QCOMPARE(TemplateReader::readTemplate(file.fileName()),
+             QStringList({QStringLiteral("a"), QString(), QStringLiteral("b")}));
+}
+
+void TestTemplateReader::expansion_data()
+{
+    QTest::addColumn<QStringList>("files"); // name, text, name, text, ...; the first is the template
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto l = [](const char* text) { return QString::fromLatin1(text); };
+
+    QTest::newRow("no includes") << QStringList{l("t.template"), l("a\nb\n")} << QStringList() << QStringList{l("a"), l("b")};
+    QTest::newRow("one include") << QStringList{l("t.template"), l("a\n#include part.txt\nb\n"), l("part.txt"), l("p1\n;;x\np2\n")}
+                                 << QStringList() << QStringList{l("a"), l("p1"), l("p2"), l("b")};
+    QTest::newRow("keyword case and blanks")
+        << QStringList{l("t.template"), l("  \t#INCLUDE   part.txt trailing words\n#Include\tpart.txt\n"), l("part.txt"),
+                       l("p\n")}
+        << QStringList() << QStringList{l("p"), l("p")};
+    QTest::newRow("not include lines")
+        << QStringList{l("t.template"), l("#include\n#includepart.txt\nx #include part.txt\n; #include part.txt\n"),
+                       l("part.txt"), l("p\n")}
+        << QStringList()
+        << QStringList{l("#include"), l("#includepart.txt"), l("x #include part.txt"), l("; #include part.txt")};
+    QTest::newRow("nested, relative to the main folder")
+        << QStringList{l("t.template"), l("top\n#include sub/one.txt\nbottom\n"), l("sub/one.txt"),
+                       l("one-a\n#include two.txt\none-b\n"), l("two.txt"), l("two\n"), l("sub/two.txt"),
+                       l("wrong folder\n")}
+        << QStringList() << QStringList{l("top"), l("one-a"), l("two"), l("one-b"), l("bottom")};
+    QTest::newRow("missing twice") << QStringList{l("t.template"), l("a\n#include gone.txt\nb\n#include gone.txt\nc\n")}
+                                   << QStringList()
+                                   << QStringList{l("a"), l("; couldn't find #include gone.txt"), l("b"),
+                                                  l("; couldn't find #include gone.txt"), l("c")};
+    QTest::newRow("missing inside an included file")
+        << QStringList{l("t.template"), l("a\n#include one.txt\nb\n"), l("one.txt"), l("x\n#include gone.txt\ny\n")}
+        << QStringList()
+        << QStringList{l("a"), l("x"), l("; couldn't find #include gone.txt"), l("y"), l("b")};
+    QTest::newRow("unreadable dropped") << QStringList{l("t.template"), l("a\n#include dir.txt\nb\n")}
+                                        << QStringList{l("dir.txt")} << QStringList{l("a"), l("b")};
+    QTest::newRow("empty included file") << QStringList{l("t.template"), l("a\n#include e.txt\nb\n"), l("e.txt"), l("")}
+                                         << QStringList() << QStringList{l("a"), l("b")};
+    QTest::newRow("same file twice, nested")
+        << QStringList{l("t.template"), l("#include one.txt\n#include one.txt\n"), l("one.txt"),
+                       l("o\n#include two.txt\n"), l("two.txt"), l("t\n")}
+        << QStringList() << QStringList{l("o"), l("t"), l("o"), l("t")};
+    QTest::newRow("mixed") << QStringList{l("t.template"),
+                                          l(";; header\n#include a.txt\nmid\n#include nope.txt\n#include d\nend\n"),
+                                          l("a.txt"), l("a1\n#include b.txt\n#include nope.txt\na2\n"), l("b.txt"),
+                                          l(";;b0\nb1\n#include d\n")}
+                           << QStringList{l("d")}
+                           << QStringList{l("a1"), l("b1"), l("; couldn't find #include nope.txt"), l("a2"), l("mid"),
+                                          l("; couldn't find #include nope.txt"), l("end")};
+}
+
+void TestTemplateReader::expansion()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, expected);
+
+    for (int i = 0; i + 1 < files.size(); i += 2) {
+        write(files.at(i), files.at(i + 1));
+    }
+    for (const QString& folder : folders) {
+        QVERIFY(QDir().mkpath(path(folder)));
+    }
+    const QString main = path(files.first());
+    const QStringList lines = TemplateReader::readTemplate(main);
+    QCOMPARE(lines, expected);
+
+    QStringList raw;
+    QFile file(main);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.startsWith(QLatin1String(";;"))) {
+            raw.append(line);
+        }
+    }
+    QCOMPARE(lines, referenceExpansion(raw, m_dir->path()));
+}
+
+void TestTemplateReader::selfInclusionStopsAtDepth_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("looping"); // the files of the cycle
+
+    QTest::newRow("directly") << QStringList{QStringLiteral("self.template"),
+                                             QStringLiteral("top\n#include self.template\nend\n")}
+                              << QStringList{QStringLiteral("self.template")};
+    QTest::newRow("through another file")
+        << QStringList{QStringLiteral("self.template"), QStringLiteral("top\n#include b.txt\nend\n"),
+                       QStringLiteral("b.txt"), QStringLiteral("#include self.template\n")}
+        << QStringList{QStringLiteral("self.template"), QStringLiteral("b.txt")};
+}
+
+void TestTemplateReader::selfInclusionStopsAtDepth()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, looping);
+    for (int i = 0; i + 1 < files.size(); i += 2) {
+        write(files.at(i), files.at(i + 1));
+    }
+
+    const QStringList lines = TemplateReader::readTemplate(path(files.first()));
+    QCOMPARE(lines.count(QStringLiteral("top")), lines.count(QStringLiteral("end")));
+    QVERIFY(lines.count(QStringLiteral("top")) > 1);
+    QVERIFY(lines.count(QStringLiteral("top")) <= TemplateReader::MaxIncludeDepth + 1);
+    QCOMPARE(lines.first(), QStringLiteral("top"));
+    QCOMPARE(lines.last(), QStringLiteral("end"));
+
+    // Exactly one comment line at the turning point, naming the file that was not expanded.
+    QStringList comments;
+    for (const QString& line : lines) {
+        if (line != QLatin1String("top") && line != QLatin1String("end")) {
+            comments.append(line);
+        }
+    }
+    QCOMPARE(comments.size(), 1);
+    QVERIFY(comments.first().startsWith(QLatin1Char(';')));
+    QRegExp named(QStringLiteral("#include (\\S+)"));
+    QVERIFY2(named.indexIn(comments.first()) != -1, qPrintable(comments.first()));
+    QVERIFY2(looping.contains(named.cap(1)), qPrintable(comments.first()));
+    const int turn = lines.indexOf(comments.first());
+    QCOMPARE(lines.mid(0, turn).count(QStringLiteral("top")), turn);
+}
+
+void TestTemplateReader::exponentialSelfInclusionIsBounded()
+{
+    write(QStringLiteral("twice.template"), QStringLiteral("x\n#include twice.template\n#include twice.template\n"));
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList lines = TemplateReader::readTemplate(path(QStringLiteral("twice.template")));
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(lines.size() >= TemplateReader::MaxExpandedLines);
+    QVERIFY(lines.size() < 2 * TemplateReader::MaxExpandedLines);
+    QVERIFY(lines.last().startsWith(QLatin1String("; #include twice.template")));
+}
+
+void TestTemplateReader::largeTemplateIsFast()
+{
+    write(QStringLiteral("part.txt"), QStringLiteral("part line one\npart line two\n"));
+    QString text;
+    QTextStream out(&text);
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 100 == 50) {
+            out << "#include part.txt\n";
+        } else {
+            out << "Parameter" << i << " = %VALUE_" << i << "%\n";
+        }
+    }
+    out.flush();
+    write(QStringLiteral("big.template"), text);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList lines = TemplateReader::readTemplate(path(QStringLiteral("big.template")));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(lines.size(), 100000 - 1000 + 2000);
+    QCOMPARE(lines.at(50), QStringLiteral("part line one"));
+    QCOMPARE(lines.at(51), QStringLiteral("part line two"));
+    QCOMPARE(lines.at(52), QStringLiteral("Parameter51 = %VALUE_51%"));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+QTEST_GUILESS_MAIN(TestTemplateReader)
+#include "TestTemplateReader.moc"
