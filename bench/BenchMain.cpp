@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace
-{
+namespace {
     // A template of about `lines` lines mixing nested conditions, a tag on every text line and runs of
     // blank lines; with `expressionEvery` > 0 one line in that many carries a "{{{ }}}" group.
     QStringList makeTemplate(int lines, int expressionEvery)
@@ -58,17 +57,21 @@ namespace
 
     QHash<QString, QString> makeTags()
     {
-        return {{QStringLiteral("FEATURE"), QStringLiteral("on")}, {QStringLiteral("NAME"), QStringLiteral("gw-01")},
-                {QStringLiteral("IP"), QStringLiteral("10.1.2.3")},  {QStringLiteral("MODE"), QStringLiteral("sip-tls")},
-                {QStringLiteral("PORT"), QStringLiteral("5060")},    {QStringLiteral("LEVEL"), QStringLiteral("5")}};
+        return {{QStringLiteral("FEATURE"), QStringLiteral("on")},  {QStringLiteral("NAME"), QStringLiteral("gw-01")},
+                {QStringLiteral("IP"), QStringLiteral("10.1.2.3")}, {QStringLiteral("MODE"), QStringLiteral("sip-tls")},
+                {QStringLiteral("PORT"), QStringLiteral("5060")},   {QStringLiteral("LEVEL"), QStringLiteral("5")}};
     }
 
     QStringList makeOutput(int lines)
     {
-        const QStringList kinds = {QStringLiteral("; comment line"), QStringLiteral("[SYSTEM Params]"),
-                                   QStringLiteral("configure voip"), QStringLiteral("  sip-interface 0"),
-                                   QStringLiteral("   ip-address %VOIP_IP% port %PORT%"), QStringLiteral("  exit"),
-                                   QStringLiteral("Param = value, 50% of 60%"), QString()};
+        const QStringList kinds = {QStringLiteral("; comment line"),
+                                   QStringLiteral("[SYSTEM Params]"),
+                                   QStringLiteral("configure voip"),
+                                   QStringLiteral("  sip-interface 0"),
+                                   QStringLiteral("   ip-address %VOIP_IP% port %PORT%"),
+                                   QStringLiteral("  exit"),
+                                   QStringLiteral("Param = value, 50% of 60%"),
+                                   QString()};
         QStringList result;
         result.reserve(lines);
         for (int i = 0; i < lines; ++i) {
@@ -104,7 +107,8 @@ int main(int argc, char* argv[])
         for (int size : {50000, 100000}) {
             const QStringList templateLines = makeTemplate(size, expressionEvery);
             int outputSize = 0;
-            const double ms = best(5, [&] { outputSize = TemplateEngine::render(templateLines, tags).outputLines.size(); });
+            const double ms
+                = best(5, [&] { outputSize = TemplateEngine::render(templateLines, tags).outputLines.size(); });
             out << "render " << size << " template lines" << (expressionEvery ? ", one {{{ }}} per 100 lines" : "")
                 << ": " << QString::number(ms, 'f', 1) << " ms (" << outputSize << " output lines)" << Qt::endl;
         }

@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
     using Directive = TemplateSyntax::Directive;
 
     class Run

@@ -10,7 +10,7 @@ struct RenderResult
 {
     QStringList outputLines;
     int fileType = 0; // 1 INI, 2 incremental CLI, 3 CLI; never 0 after a run
-    int apiType = 0;  // 0 none given, 1 REST, 2 web interface, 3 several files
+    int apiType = 0; // 0 none given, 1 REST, 2 web interface, 3 several files
 };
 
 // One file of a split output. `markerName` is the name written after ">>>" (placeholders replaced),

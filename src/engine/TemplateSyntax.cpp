@@ -1,7 +1,6 @@
 #include "engine/TemplateSyntax.h"
 
-namespace
-{
+namespace {
     using Directive = TemplateSyntax::Directive;
 
     int skipSpaces(const QString& text, int pos)
@@ -111,8 +110,7 @@ namespace
 
     // "%(\S+)%" at pos followed by what `rest` accepts: the greedy name is the longest that lets the rest
     // match, so the closing "%" is tried from the right end of the run.
-    template <typename Rest>
-    bool matchPercentName(const QString& text, int pos, QString* name, Rest rest)
+    template <typename Rest> bool matchPercentName(const QString& text, int pos, QString* name, Rest rest)
     {
         if (pos >= text.size() || text.at(pos) != QLatin1Char('%')) {
             return false;
@@ -222,8 +220,7 @@ TemplateSyntax::Directive TemplateSyntax::parseDirective(const QString& line)
 
 int TemplateSyntax::findTagReference(const QString& text, int from, int* length, QString* name)
 {
-    for (int open = text.indexOf(QLatin1Char('%'), from); open >= 0;
-         open = text.indexOf(QLatin1Char('%'), open + 1)) {
+    for (int open = text.indexOf(QLatin1Char('%'), from); open >= 0; open = text.indexOf(QLatin1Char('%'), open + 1)) {
         int close = open + 1;
         while (close < text.size() && isTagChar(text.at(close))) {
             ++close;
@@ -285,7 +282,8 @@ bool TemplateSyntax::containsCliKeyword(const QString& line)
         const int after = pos + keyword.size();
         const int word = skipSpaces(line, after);
         if (word > after
-            && (line.midRef(word).startsWith(QLatin1String("system")) || line.midRef(word).startsWith(QLatin1String("data"))
+            && (line.midRef(word).startsWith(QLatin1String("system"))
+                || line.midRef(word).startsWith(QLatin1String("data"))
                 || line.midRef(word).startsWith(QLatin1String("voip")))) {
             return true;
         }

@@ -31,7 +31,7 @@ public:
         };
 
         Kind kind = None;
-        QString first;  // tag name, digits, or the word after #file/#api
+        QString first; // tag name, digits, or the word after #file/#api
         QString second; // right-hand operand of a comparison
     };
 

@@ -46,8 +46,7 @@ QString ConfigWriter::tagsFilePath(const QString& chosenPath)
     return chosen.path() + QLatin1Char('/') + chosen.baseName() + QLatin1String(".tags");
 }
 
-QStringList ConfigWriter::tagsFileLines(const QString& chosenPath,
-                                        const QString& templatePath,
+QStringList ConfigWriter::tagsFileLines(const QString& chosenPath, const QString& templatePath,
                                         const QStringList& tagLines)
 {
     QStringList lines;
@@ -58,9 +57,7 @@ QStringList ConfigWriter::tagsFileLines(const QString& chosenPath,
     return lines;
 }
 
-SaveResult ConfigWriter::save(const QStringList& outputLines,
-                              const QString& chosenPath,
-                              const QString& templatePath,
+SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                               const QStringList& tagLines)
 {
     SaveResult result;

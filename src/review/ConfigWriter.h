@@ -14,9 +14,12 @@ struct SaveProblem
 
 struct SaveResult
 {
-    QStringList written;        // paths written, configuration files first, the tags file last
-    QList<SaveProblem> failed;  // files not written, in the order they were tried
-    bool complete() const { return failed.isEmpty(); }
+    QStringList written; // paths written, configuration files first, the tags file last
+    QList<SaveProblem> failed; // files not written, in the order they were tried
+    bool complete() const
+    {
+        return failed.isEmpty();
+    }
     // One message naming every file that was not written; empty when all were.
     QString problemText() const;
 };
@@ -35,15 +38,12 @@ public:
     // Folder of the chosen path + "/" + its name up to the first dot + ".tags".
     static QString tagsFilePath(const QString& chosenPath);
     // Chosen path, template path, then the tag lines as given.
-    static QStringList tagsFileLines(const QString& chosenPath,
-                                     const QString& templatePath,
+    static QStringList tagsFileLines(const QString& chosenPath, const QString& templatePath,
                                      const QStringList& tagLines);
 
     // Writes every output file and the tags file. A marker name that is absolute or climbs out of the
     // chosen folder with ".." is refused and reported like a failed file.
-    static SaveResult save(const QStringList& outputLines,
-                           const QString& chosenPath,
-                           const QString& templatePath,
+    static SaveResult save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                            const QStringList& tagLines);
 
     // Text mode, the local 8-bit encoding, one terminator after each line; replaces `path` atomically.

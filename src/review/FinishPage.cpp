@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 #include "app/WizardState.h"
+#include "device/UploadDialog.h"
 #include "engine/TemplateEngine.h"
 #include "review/ConfigWriter.h"
 #include "review/IniHighlighter.h"
@@ -73,8 +74,8 @@ void FinishPage::saveFile()
 {
     WizardState& state = WizardState::instance();
     const QString proposed = ConfigWriter::proposedFileName(state.outputFileName, fileType);
-    const QString chosen = Prompts::saveFileName(this, tr("Save Configuration File"), proposed,
-                                                 ConfigWriter::fileFilter(proposed));
+    const QString chosen
+        = Prompts::saveFileName(this, tr("Save Configuration File"), proposed, ConfigWriter::fileFilter(proposed));
     if (chosen.isEmpty()) {
         return;
     }
@@ -96,10 +97,9 @@ void FinishPage::sendToDevice()
 
 bool FinishPage::runUploadDialog()
 {
-    // NOT WIRED YET: the upload dialog (device/UploadDialog.h) is still being built. Once it exists:
-    // create UploadDialog(outputLines, fileType, apiType) without a parent, exec() it and return its
-    // loaded flag; the dialog is destroyed when this function returns.
-    return false;
+    UploadDialog dialog(outputLines, fileType, apiType);
+    dialog.exec();
+    return dialog.loaded();
 }
 
 void FinishPage::markCompleted()

@@ -2,8 +2,7 @@
 
 #include <QColor>
 
-namespace
-{
+namespace {
     bool continuesTagRun(QChar ch)
     {
         const ushort c = ch.unicode();

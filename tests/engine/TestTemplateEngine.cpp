@@ -109,16 +109,14 @@ void TestTemplateEngine::render_data()
     addRow("operand unknown stays literal", "#if %A% = %B%\nyes\n#endif", aOnly, "yes");
     addRow("operand text around reference dropped", "#if %A% = x%B%y\nyes\n#endif", ab, "yes");
     addRow("only first reference of operand", "#if %A% = %C%%B%\nyes\n#endif", ab, "");
-    addRow("operand value with alternatives",
-           "#if %A% = %B%\nyes\n#endif",
-           Tags({{QStringLiteral("A"), QStringLiteral("b")}, {QStringLiteral("B"), QStringLiteral("(a|b)")}}),
-           "yes");
+    addRow("operand value with alternatives", "#if %A% = %B%\nyes\n#endif",
+           Tags({{QStringLiteral("A"), QStringLiteral("b")}, {QStringLiteral("B"), QStringLiteral("(a|b)")}}), "yes");
 
     // Stack rules
-    addRow("untaken branch nesting",
-           "#if 0\n#if 1\ninner\n#else\ninner else\n#endif\nouter\n#else\nelse\n#endif", none, "else");
-    addRow("taken then untaken nesting",
-           "#if 1\n#if 0\n#if 1\na\n#else\nb\n#endif\nc\n#else\nd\n#endif\n#endif", none, "d");
+    addRow("untaken branch nesting", "#if 0\n#if 1\ninner\n#else\ninner else\n#endif\nouter\n#else\nelse\n#endif", none,
+           "else");
+    addRow("taken then untaken nesting", "#if 1\n#if 0\n#if 1\na\n#else\nb\n#endif\nc\n#else\nd\n#endif\n#endif", none,
+           "d");
     addRow("else twice flips back", "#if 1\na\n#else\nb\n#else\nc\n#endif", none, "a\nc");
     addRow("else at base level ignored", "a\n#else\nb", none, "a\nb");
     addRow("endif at base level ignored", "#endif\na\n#endif", none, "a");
@@ -162,8 +160,7 @@ void TestTemplateEngine::render_data()
     addRow("adjacent references", "%A%%B%", xy, "xy");
     addRow("first unknown", "%A%%B%", Tags{{QStringLiteral("B"), QStringLiteral("y")}}, "%A%y");
     addRow("value never rescanned", "%A% %B%",
-           Tags({{QStringLiteral("A"), QStringLiteral("%B%")}, {QStringLiteral("B"), QStringLiteral("y")}}),
-           "%B% y");
+           Tags({{QStringLiteral("A"), QStringLiteral("%B%")}, {QStringLiteral("B"), QStringLiteral("y")}}), "%B% y");
     addRow("name with dash is no reference", "%MY-TAG%", Tags{{QStringLiteral("MY-TAG"), QStringLiteral("x")}},
            "%MY-TAG%");
     addRow("unknown reference stays", "ip %VOIP_IP%", none, "ip %VOIP_IP%");
@@ -275,24 +272,23 @@ void TestTemplateEngine::splitOutputFiles_data()
     QTest::newRow("placeholders with two dots")
         << lines(">>> %FILENAME%_2.%EXT%\nb") << QStringLiteral("C:/cfg/site.a.ini")
         << QStringList{QStringLiteral("C:/cfg/site_2.a.ini|site_2.a.ini|b")};
-    QTest::newRow("placeholders without suffix")
-        << lines(">>> %FILENAME%.%EXT%x\nb") << QStringLiteral("/tmp/site")
-        << QStringList{QStringLiteral("/tmp/site.x|site.x|b")};
+    QTest::newRow("placeholders without suffix") << lines(">>> %FILENAME%.%EXT%x\nb") << QStringLiteral("/tmp/site")
+                                                 << QStringList{QStringLiteral("/tmp/site.x|site.x|b")};
     QTest::newRow("marker first writes nothing at chosen path")
         << lines(">>> x.txt\na") << site << QStringList{QStringLiteral("C:/cfg/x.txt|x.txt|a")};
-    QTest::newRow("marker without lines after") << lines("a\n>>> x.txt") << site
-                                                << QStringList{QStringLiteral("C:/cfg/site.ini||a")};
+    QTest::newRow("marker without lines after")
+        << lines("a\n>>> x.txt") << site << QStringList{QStringLiteral("C:/cfg/site.ini||a")};
     QTest::newRow("same marker twice") << lines(">>> x.txt\na\n>>> y.txt\nb\n>>>x.txt\nc") << site
                                        << QStringList{QStringLiteral("C:/cfg/x.txt|x.txt|a|c"),
                                                       QStringLiteral("C:/cfg/y.txt|y.txt|b")};
-    QTest::newRow("marker names the chosen path") << lines("a\n>>> site.ini\nb") << site
-                                                  << QStringList{QStringLiteral("C:/cfg/site.ini||a|b")};
-    QTest::newRow("name ends at first blank") << lines(">>>\tx.txt trailing words\na") << site
-                                              << QStringList{QStringLiteral("C:/cfg/x.txt|x.txt|a")};
-    QTest::newRow("bare marker is a line") << lines("a\n>>>\nb") << site
-                                           << QStringList{QStringLiteral("C:/cfg/site.ini||a|>>>|b")};
-    QTest::newRow("indented marker is a line") << lines("a\n >>> x\nb") << site
-                                               << QStringList{QStringLiteral("C:/cfg/site.ini||a| >>> x|b")};
+    QTest::newRow("marker names the chosen path")
+        << lines("a\n>>> site.ini\nb") << site << QStringList{QStringLiteral("C:/cfg/site.ini||a|b")};
+    QTest::newRow("name ends at first blank")
+        << lines(">>>\tx.txt trailing words\na") << site << QStringList{QStringLiteral("C:/cfg/x.txt|x.txt|a")};
+    QTest::newRow("bare marker is a line")
+        << lines("a\n>>>\nb") << site << QStringList{QStringLiteral("C:/cfg/site.ini||a|>>>|b")};
+    QTest::newRow("indented marker is a line")
+        << lines("a\n >>> x\nb") << site << QStringList{QStringLiteral("C:/cfg/site.ini||a| >>> x|b")};
     QTest::newRow("blank lines kept") << lines("a\n\n>>> x\n\nb") << site
                                       << QStringList{QStringLiteral("C:/cfg/site.ini||a|"),
                                                      QStringLiteral("C:/cfg/x|x||b")};

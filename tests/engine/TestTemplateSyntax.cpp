@@ -123,9 +123,9 @@ QString TestTemplateSyntax::compareScanners(const QString& line)
 
 QStringList TestTemplateSyntax::generatedLines(quint32 seed, int count, const QStringList& pieces, bool directiveStart)
 {
-    static const QStringList starts = {QStringLiteral("#if "), QStringLiteral("#IF "), QStringLiteral(" #if\t"),
-                                       QStringLiteral("#if !"), QStringLiteral("#If %"), QStringLiteral("#if %A%"),
-                                       QStringLiteral("#")};
+    static const QStringList starts
+        = {QStringLiteral("#if "),  QStringLiteral("#IF "),    QStringLiteral(" #if\t"), QStringLiteral("#if !"),
+           QStringLiteral("#If %"), QStringLiteral("#if %A%"), QStringLiteral("#")};
     QRandomGenerator random(seed);
     QStringList lines;
     for (int i = 0; i < count; ++i) {
@@ -179,13 +179,13 @@ void TestTemplateSyntax::directiveMatchesRegExp()
 void TestTemplateSyntax::generatedDirectivesMatchRegExp()
 {
     const QStringList pieces = {
-        QStringLiteral(" "),        QStringLiteral("\t"),       QStringLiteral("%"),        QStringLiteral("%A%"),
-        QStringLiteral("B_1"),      QStringLiteral("="),        QStringLiteral("==="),      QStringLiteral("!"),
-        QStringLiteral("!="),       QStringLiteral("<"),        QStringLiteral(">"),        QStringLiteral("<="),
-        QStringLiteral(">="),       QStringLiteral("LIKE"),     QStringLiteral("lIkE"),     QStringLiteral("("),
-        QStringLiteral(")"),        QStringLiteral("|"),        QStringLiteral("0"),        QStringLiteral("12"),
-        QStringLiteral("-"),        QStringLiteral("x"),        QStringLiteral("else"),     QStringLiteral("endif"),
-        QStringLiteral("if"),       QStringLiteral("file"),     QStringLiteral("api"),      QStringLiteral("#"),
+        QStringLiteral(" "),         QStringLiteral("\t"),        QStringLiteral("%"),         QStringLiteral("%A%"),
+        QStringLiteral("B_1"),       QStringLiteral("="),         QStringLiteral("==="),       QStringLiteral("!"),
+        QStringLiteral("!="),        QStringLiteral("<"),         QStringLiteral(">"),         QStringLiteral("<="),
+        QStringLiteral(">="),        QStringLiteral("LIKE"),      QStringLiteral("lIkE"),      QStringLiteral("("),
+        QStringLiteral(")"),         QStringLiteral("|"),         QStringLiteral("0"),         QStringLiteral("12"),
+        QStringLiteral("-"),         QStringLiteral("x"),         QStringLiteral("else"),      QStringLiteral("endif"),
+        QStringLiteral("if"),        QStringLiteral("file"),      QStringLiteral("api"),       QStringLiteral("#"),
         QString::fromUtf8("\u00a0"), QString::fromUtf8("\u0661"), QString::fromUtf8("\u212A"),
     };
     QStringList faults;
@@ -228,9 +228,9 @@ void TestTemplateSyntax::scannersMatchRegExp()
 void TestTemplateSyntax::generatedScannerLinesMatchRegExp()
 {
     const QStringList pieces = {
-        QStringLiteral("%"),   QStringLiteral("A"),    QStringLiteral("_"),         QStringLiteral("-"),
-        QStringLiteral(" "),   QStringLiteral("{"),    QStringLiteral("}"),         QStringLiteral("{{{"),
-        QStringLiteral("}}}"), QStringLiteral("1"),    QStringLiteral(">>>"),       QStringLiteral("configure"),
+        QStringLiteral("%"),    QStringLiteral("A"),    QStringLiteral("_"),         QStringLiteral("-"),
+        QStringLiteral(" "),    QStringLiteral("{"),    QStringLiteral("}"),         QStringLiteral("{{{"),
+        QStringLiteral("}}}"),  QStringLiteral("1"),    QStringLiteral(">>>"),       QStringLiteral("configure"),
         QStringLiteral("voip"), QStringLiteral("data"), QString::fromUtf8("\u00e9"), QStringLiteral("#"),
     };
     QStringList faults;

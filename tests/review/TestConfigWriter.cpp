@@ -56,16 +56,17 @@ void TestConfigWriter::proposal_data()
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("ini default") << QString() << 1 << QStringLiteral("config.ini") << QStringLiteral("INI files (*.ini)");
+    QTest::newRow("ini default") << QString() << 1 << QStringLiteral("config.ini")
+                                 << QStringLiteral("INI files (*.ini)");
     QTest::newRow("cli default") << QString() << 3 << QStringLiteral("cli.txt") << QStringLiteral("Text files (*.txt)");
-    QTest::newRow("incremental cli default") << QString() << 2 << QStringLiteral("cli.txt")
-                                             << QStringLiteral("Text files (*.txt)");
+    QTest::newRow("incremental cli default")
+        << QString() << 2 << QStringLiteral("cli.txt") << QStringLiteral("Text files (*.txt)");
     QTest::newRow("ui file name") << QStringLiteral("gw.cfg") << 1 << QStringLiteral("gw.cfg")
                                   << QStringLiteral("All files (*.*)");
     QTest::newRow("earlier save") << QStringLiteral("/x/site.ini") << 3 << QStringLiteral("/x/site.ini")
                                   << QStringLiteral("INI files (*.ini)");
-    QTest::newRow("suffix is case-sensitive") << QStringLiteral("a.TXT") << 3 << QStringLiteral("a.TXT")
-                                              << QStringLiteral("All files (*.*)");
+    QTest::newRow("suffix is case-sensitive")
+        << QStringLiteral("a.TXT") << 3 << QStringLiteral("a.TXT") << QStringLiteral("All files (*.*)");
 }
 
 void TestConfigWriter::proposal()

@@ -3,6 +3,7 @@
 #include "TestIsolation.h"
 #include "app/Prompts.h"
 #include "app/WizardState.h"
+#include "device/UploadDialog.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -27,6 +28,8 @@ private slots:
     void failedSaveWarnsAndStaysIncomplete();
     void secondSaveProposesFirstPath();
     void markupShownAsWritten();
+    void deviceLoad_data();
+    void deviceLoad();
 
 private:
     struct Fixture
@@ -39,7 +42,10 @@ private:
             wizard.setPage(7, page);
             wizard.restart(); // enters the page
         }
-        bool finishEnabled() const { return wizard.button(QWizard::FinishButton)->isEnabled(); }
+        bool finishEnabled() const
+        {
+            return wizard.button(QWizard::FinishButton)->isEnabled();
+        }
     };
 
     static QStringList readLines(const QString& path);
@@ -69,15 +75,16 @@ void TestFinishPage::init()
 void TestFinishPage::showsGeneratedConfiguration()
 {
     WizardState& state = WizardState::instance();
-    state.templateLines = QStringList({QStringLiteral("[Section]"), QStringLiteral("ip = %IP%"), QString(), QString(),
-                           QStringLiteral("#if %IP% = 10.0.0.3"), QStringLiteral("late = 1"), QStringLiteral("#endif")});
+    state.templateLines
+        = QStringList({QStringLiteral("[Section]"), QStringLiteral("ip = %IP%"), QString(), QString(),
+                       QStringLiteral("#if %IP% = 10.0.0.3"), QStringLiteral("late = 1"), QStringLiteral("#endif")});
     state.setTag(2, QStringLiteral("IP"), QStringLiteral("10.0.0.2"));
     state.setTag(3, QStringLiteral("IP"), QStringLiteral("10.0.0.3"));
 
     Fixture f;
     // The later page's answer wins for substitution and conditions alike.
-    const QStringList expected = {QStringLiteral("[Section]"), QStringLiteral("ip = 10.0.0.3"), QString(),
-                                  QStringLiteral("late = 1")};
+    const QStringList expected
+        = {QStringLiteral("[Section]"), QStringLiteral("ip = 10.0.0.3"), QString(), QStringLiteral("late = 1")};
     QCOMPARE(f.page->outputLines, expected);
     QCOMPARE(f.page->fileType, 1);
     QCOMPARE(f.page->apiType, 0);
@@ -116,7 +123,8 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WizardState& state = WizardState::instance();
-    state.templateLines = QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("b = 2")});
+    state.templateLines
+        = QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("b = 2")});
     state.templatePath = QStringLiteral("/templates/gw.template");
     state.setTag(2, QStringLiteral("X"), QStringLiteral("1"));
 
@@ -206,6 +214,42 @@ void TestFinishPage::markupShownAsWritten()
     WizardState::instance().templateLines = lines;
     Fixture f;
     QCOMPARE(f.page->reviewText->toPlainText(), lines.join(QLatin1Char('\n')));
+}
+
+void TestFinishPage::deviceLoad_data()
+{
+    QTest::addColumn<bool>("succeeds");
+
+    QTest::newRow("closed after a failure") << false;
+    QTest::newRow("closed after a load") << true;
+}
+
+void TestFinishPage::deviceLoad()
+{
+    QFETCH(bool, succeeds);
+
+    WizardState::instance().templateLines = QStringList({QStringLiteral("#api rest"), QStringLiteral("a = 1")});
+    Fixture f;
+    QVERIFY(f.page->loadButton->isEnabled());
+
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<UploadDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            dialogSeen = true;
+            if (succeeds) {
+                dialog->finish();
+            }
+            dialog->reject();
+        }
+    });
+    QSignalSpy completeChanged(f.page, &QWizardPage::completeChanged);
+    f.page->loadButton->click();
+
+    QVERIFY(dialogSeen);
+    QCOMPARE(f.page->isComplete(), succeeds);
+    QCOMPARE(completeChanged.count(), succeeds ? 1 : 0);
+    QCOMPARE(f.finishEnabled(), succeeds);
 }
 
 QTEST_MAIN(TestFinishPage)
