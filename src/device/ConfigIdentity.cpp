@@ -2,8 +2,7 @@
 
 #include <QRegExp>
 
-namespace
-{
+namespace {
     enum class Group
     {
         None,

@@ -15,8 +15,7 @@
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
-namespace
-{
+namespace {
     const QString Boundary = QStringLiteral("xcqwlgli_.uRj._CtZfQTs=DgMvAxg3");
     const QString CrLf = QStringLiteral("\r\n");
 
@@ -98,12 +97,8 @@ namespace
     }
 } // namespace
 
-DeviceSession::DeviceSession(const QStringList& lines_,
-                             int fileType_,
-                             int apiType_,
-                             const Waits& waits_,
-                             QNetworkAccessManager* manager_,
-                             QObject* parent)
+DeviceSession::DeviceSession(const QStringList& lines_, int fileType_, int apiType_, const Waits& waits_,
+                             QNetworkAccessManager* manager_, QObject* parent)
     : QObject(parent)
     , lines(lines_)
     , fileType(fileType_)
@@ -239,7 +234,8 @@ void DeviceSession::uploadFile()
     appendLines(body, lines);
     body += QStringLiteral("--") + Boundary + QStringLiteral("--") + CrLf;
 
-    const QNetworkRequest request = multipartRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
+    const QNetworkRequest request
+        = multipartRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
     track(manager->put(request, body.toLocal8Bit()), &DeviceSession::finishedUploadFile);
 }
 

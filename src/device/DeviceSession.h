@@ -44,19 +44,15 @@ public:
     struct Waits
     {
         int putIni = 10000; // after the upload POST, before testing whether the device is still up
-        int test = 5000;    // after the reachability GET; silence counts as success
-        int reset = 5000;   // after the reset POST; silence counts as success
+        int test = 5000; // after the reachability GET; silence counts as success
+        int reset = 5000; // after the reset POST; silence counts as success
     };
 
     // fileType: 1 INI, 2 incremental CLI script, 3 CLI startup script. apiType 2 starts with the web
     // interface, anything else with the REST API. Without a manager each run creates its own as a child,
     // so no credentials are cached from one run to the next.
-    DeviceSession(const QStringList& lines,
-                  int fileType,
-                  int apiType,
-                  const Waits& waits,
-                  QNetworkAccessManager* manager = nullptr,
-                  QObject* parent = nullptr);
+    DeviceSession(const QStringList& lines, int fileType, int apiType, const Waits& waits,
+                  QNetworkAccessManager* manager = nullptr, QObject* parent = nullptr);
     ~DeviceSession() override;
     Q_DISABLE_COPY(DeviceSession)
 

@@ -15,8 +15,7 @@
 #include <QRegExpValidator>
 #include <QTextBrowser>
 
-namespace
-{
+namespace {
     QString headingFor(int fileType)
     {
         switch (fileType) {

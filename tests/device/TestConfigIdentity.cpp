@@ -20,8 +20,10 @@ void TestConfigIdentity::version_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("version");
 
-    QTest::newRow("build numbers after the minor") << QStringLiteral(";Software Version: 7.25.3") << QStringLiteral("7.2");
-    QTest::newRow("two-digit minor reads its first digit") << QStringLiteral(";Software Version: 7.10") << QStringLiteral("7.2");
+    QTest::newRow("build numbers after the minor")
+        << QStringLiteral(";Software Version: 7.25.3") << QStringLiteral("7.2");
+    QTest::newRow("two-digit minor reads its first digit")
+        << QStringLiteral(";Software Version: 7.10") << QStringLiteral("7.2");
     QTest::newRow("minor 9 rolls over") << QStringLiteral(";Software Version: 6.9") << QStringLiteral("7.0");
     QTest::newRow("minor 0 stays") << QStringLiteral(";Software Version: 7.0") << QStringLiteral("7.0");
     QTest::newRow("odd minor rounds up") << QStringLiteral(";Software Version: 7.3") << QStringLiteral("7.4");
@@ -33,8 +35,8 @@ void TestConfigIdentity::version_data()
     QTest::newRow("lower case") << QStringLiteral(";software version: 7.2") << QString();
     QTest::newRow("not a comment") << QStringLiteral("Software Version: 7.2") << QString();
     QTest::newRow("anywhere in a line") << QStringLiteral("[SYSTEM] ;Software Version: 7.2") << QStringLiteral("7.2");
-    QTest::newRow("first match wins")
-        << QStringLiteral(";Software Version: 6.4\n;Software Version: 7.2") << QStringLiteral("6.4");
+    QTest::newRow("first match wins") << QStringLiteral(";Software Version: 6.4\n;Software Version: 7.2")
+                                      << QStringLiteral("6.4");
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -53,17 +55,20 @@ void TestConfigIdentity::board_data()
     const QString routing = QStringLiteral("\n;DATA features: Routing\n");
 
     QTest::newRow("K1") << QStringLiteral(";Board Type: Corvane K1") << QStringLiteral("Corvane K1");
-    QTest::newRow("K1 routing") << QStringLiteral(";Board Type: Corvane K1") + routing << QStringLiteral("Corvane K1 Rovix");
+    QTest::newRow("K1 routing") << QStringLiteral(";Board Type: Corvane K1") + routing
+                                << QStringLiteral("Corvane K1 Rovix");
     QTest::newRow("K3J routing") << QStringLiteral(";Board Type: Corvane K3J") + routing
                                  << QStringLiteral("Corvane K3J Rovix");
-    QTest::newRow("K3J never taken for K3") << QStringLiteral(";Board Type: Corvane K3J") << QStringLiteral("Corvane K3J");
-    QTest::newRow("K3 - Rovix without routing") << QStringLiteral(";Board Type: Corvane K3 - Rovix")
-                                                << QStringLiteral("Corvane K3");
-    QTest::newRow("K2P - Rovix without routing") << QStringLiteral(";Board Type: Corvane K2P - Rovix")
-                                                 << QStringLiteral("Corvane K2");
+    QTest::newRow("K3J never taken for K3")
+        << QStringLiteral(";Board Type: Corvane K3J") << QStringLiteral("Corvane K3J");
+    QTest::newRow("K3 - Rovix without routing")
+        << QStringLiteral(";Board Type: Corvane K3 - Rovix") << QStringLiteral("Corvane K3");
+    QTest::newRow("K2P - Rovix without routing")
+        << QStringLiteral(";Board Type: Corvane K2P - Rovix") << QStringLiteral("Corvane K2");
     QTest::newRow("K2P routing") << QStringLiteral(";Board Type: Corvane K2P") + routing
                                  << QStringLiteral("Corvane K2 Rovix");
-    QTest::newRow("K5 ignores routing") << QStringLiteral(";Board Type: Corvane K5") + routing << QStringLiteral("Corvane K5");
+    QTest::newRow("K5 ignores routing") << QStringLiteral(";Board Type: Corvane K5") + routing
+                                        << QStringLiteral("Corvane K5");
     QTest::newRow("K6") << QStringLiteral(";Board Type: Corvane K6") << QStringLiteral("Corvane K6");
     QTest::newRow("K7") << QStringLiteral(";Board Type: Corvane K7") << QStringLiteral("Corvane K7");
     QTest::newRow("VQ") << QStringLiteral(";Board Type: Corvane VQ") << QStringLiteral("Corvane Software");
@@ -81,7 +86,8 @@ void TestConfigIdentity::board_data()
         << QStringLiteral(";Board Type: 70\n;HW Board Type: 83") << QStringLiteral("Corvane K7");
     QTest::newRow("HW code outside the table") << QStringLiteral(";HW Board Type: 60") << QString();
     QTest::newRow("code outside the table") << QStringLiteral(";Board Type: 68\n;HW Board Type: 83") << QString();
-    QTest::newRow("code 76 routing") << QStringLiteral(";Board Type: 76") + routing << QStringLiteral("Corvane K3 Rovix");
+    QTest::newRow("code 76 routing") << QStringLiteral(";Board Type: 76") + routing
+                                     << QStringLiteral("Corvane K3 Rovix");
     QTest::newRow("code 85") << QStringLiteral(";Board Type: 85") << QStringLiteral("Corvane K3J");
     QTest::newRow("code 47") << QStringLiteral(";Board Type: 47") << QStringLiteral("Corvane K1");
     QTest::newRow("code 49") << QStringLiteral(";Board Type: 49") << QStringLiteral("Corvane K6");

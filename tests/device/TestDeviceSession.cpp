@@ -9,8 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace
-{
+namespace {
     const QString User = QStringLiteral("web admin");
     const QString Password = QStringLiteral("secret");
     const QByteArray BasicCredentials = "Basic " + QByteArray("web admin:secret").toBase64();
@@ -175,7 +174,8 @@ FakeHttpServer::Reply TestDeviceSession::deviceReply(const FakeHttpServer::Reque
     return reply;
 }
 
-FakeHttpServer::Reply TestDeviceSession::usualReply(const QByteArray& requestKey, const FakeHttpServer::Request& request)
+FakeHttpServer::Reply TestDeviceSession::usualReply(const QByteArray& requestKey,
+                                                    const FakeHttpServer::Request& request)
 {
     if (requestKey == "GET /") {
         return Reply::ok("<html><body>Login</body></html>", "text/html");
@@ -195,7 +195,8 @@ FakeHttpServer::Reply TestDeviceSession::usualReply(const QByteArray& requestKey
     if (requestKey.startsWith("PUT /api/v1/files/")) {
         return json("{\"description\":\"Configuration accepted\"}");
     }
-    if (requestKey == "GET /UploadSummary" || requestKey == "POST /Forms/ResetBoard" || requestKey == "GET /PressLogOff") {
+    if (requestKey == "GET /UploadSummary" || requestKey == "POST /Forms/ResetBoard"
+        || requestKey == "GET /PressLogOff") {
         return Reply::ok("<html></html>", "text/html");
     }
     return Reply::status_(404);
@@ -204,13 +205,15 @@ FakeHttpServer::Reply TestDeviceSession::usualReply(const QByteArray& requestKey
 void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
 {
     connect(&session, &DeviceSession::statusLine, this, [&recorder](const QString& text, DeviceSession::LineKind kind) {
-        const char* prefix = kind == DeviceSession::LineKind::Plain ? "P:" : kind == DeviceSession::LineKind::Error ? "E:" : "H:";
+        const char* prefix = kind == DeviceSession::LineKind::Plain ? "P:"
+            : kind == DeviceSession::LineKind::Error                ? "E:"
+                                                                    : "H:";
         recorder.lines.append(QLatin1String(prefix) + text);
     });
     connect(&session, &DeviceSession::ended, this, [&recorder](DeviceSession::Outcome outcome) {
-        recorder.outcomes.append(outcome == DeviceSession::Outcome::Done     ? QStringLiteral("Done")
-                                 : outcome == DeviceSession::Outcome::Failed ? QStringLiteral("Failed")
-                                                                             : QStringLiteral("Stopped"));
+        recorder.outcomes.append(outcome == DeviceSession::Outcome::Done         ? QStringLiteral("Done")
+                                     : outcome == DeviceSession::Outcome::Failed ? QStringLiteral("Failed")
+                                                                                 : QStringLiteral("Stopped"));
     });
 }
 
@@ -235,20 +238,21 @@ void TestDeviceSession::session_data()
     const QStringList webStart = {QStringLiteral("P:Initializing network access manager")};
     const QStringList login = {QStringLiteral("P:Connecting to the device via Web API"),
                                QStringLiteral("P:Sending username"), QStringLiteral("P:Sending password")};
-    const QStringList identify = {QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
-                                  QStringLiteral("P:Version: 7.2"), QStringLiteral("P:Product: Corvane K5")};
-    const QStringList putIni = {QStringLiteral("P:Uploading configuration file"),
-                                QStringLiteral("P:Waiting for upload to complete")};
+    const QStringList identify
+        = {QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+           QStringLiteral("P:Version: 7.2"), QStringLiteral("P:Product: Corvane K5")};
+    const QStringList putIni
+        = {QStringLiteral("P:Uploading configuration file"), QStringLiteral("P:Waiting for upload to complete")};
     const QStringList checkResult = {QStringLiteral("P:Checking upload status")};
     const QStringList reset = {QStringLiteral("P:Resetting the device")};
     const QStringList doneLine = {QStringLiteral("H:Done")};
     const QStringList testLine = {QStringLiteral("P:Testing whether device is still up")};
 
     const QStringList status = {QStringLiteral("GET /api/v1/status")};
-    const QStringList loginRequests = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"),
-                                       QStringLiteral("POST /UE/Login")};
-    const QStringList identifyRequests = {QStringLiteral("GET /ConfigurationFile"),
-                                          QStringLiteral("GET /FS/BOARD_SN12345.ini")};
+    const QStringList loginRequests
+        = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"), QStringLiteral("POST /UE/Login")};
+    const QStringList identifyRequests
+        = {QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD_SN12345.ini")};
     const QStringList upload = {QStringLiteral("POST /FileUpload")};
     const QStringList summary = {QStringLiteral("GET /UploadSummary")};
     const QStringList resetRequest = {QStringLiteral("POST /Forms/ResetBoard")};
@@ -256,35 +260,37 @@ void TestDeviceSession::session_data()
     const QStringList testRequest = {QStringLiteral("GET /")};
 
     const QStringList restOk = restStart
-                               + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
-                                             QStringLiteral("P:Uploading configuration file")};
+        + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
+                      QStringLiteral("P:Uploading configuration file")};
     const Reply statusOk = json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
 
-    const QByteArray restBody = "--" + Boundary + "\r\n"
-                                "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
-                                "Content-Type: application/octet-stream\r\n"
-                                "\r\n"
-                                "a\r\n"
-                                "b\r\n"
-                                "--" + Boundary + "--\r\n";
+    const QByteArray restBody = "--" + Boundary
+        + "\r\n"
+          "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
+          "Content-Type: application/octet-stream\r\n"
+          "\r\n"
+          "a\r\n"
+          "b\r\n"
+          "--"
+        + Boundary + "--\r\n";
     const QByteArray usernameBody = "t=1&c0=0&c1=web%20admin";
     const QByteArray passwordBody = "t=1&s=S1&c0=1&c1=" + Mode1Digest;
-    const QByteArray resetBody =
-        "Submit=Reset&WsBurnToFLASH=1&WsResetGracefulOption=0&ResetTimer=0&WsLockGracefulOption=0&LockTimer=0";
+    const QByteArray resetBody
+        = "Submit=Reset&WsBurnToFLASH=1&WsResetGracefulOption=0&ResetTimer=0&WsLockGracefulOption=0&LockTimer=0";
 
     const QStringList webIni = webStart + login + identify + putIni + checkResult + reset + doneLine;
     const QStringList webIniRequests = loginRequests + identifyRequests + upload + summary + resetRequest;
 
     // REST API
 
-    QTest::newRow("rest ini") << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}}
-                              << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
-                              << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
-                              << Checks{{0, "Authorization", ""},
-                                        {1, "Content-Type", MultipartType},
-                                        {1, "body", restBody}};
+    QTest::newRow("rest ini")
+        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}}
+        << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
+        << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
+        << Checks{{0, "Authorization", ""}, {1, "Content-Type", MultipartType}, {1, "body", restBody}};
     QTest::newRow("rest incremental cli, empty reply")
-        << 2 << 0 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript/incremental", Reply::ok("")}}
+        << 2 << 0 << ab
+        << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript/incremental", Reply::ok("")}}
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript/incremental")} << done
         << Checks{{1, "body", restBody}};
     QTest::newRow("rest cli, reply not json")
@@ -292,22 +298,25 @@ void TestDeviceSession::session_data()
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript")} << done
         << Checks{{1, "Content-Type", MultipartType}};
     QTest::newRow("rest description not a string")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", json("{\"description\":5}")}}
+        << 1 << 1 << ab
+        << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", json("{\"description\":5}")}}
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done << Checks{};
     QTest::newRow("rest empty configuration")
         << 1 << 1 << QStringList() << Script{{"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
         << Checks{{1, "body",
-                   "--" + Boundary + "\r\n"
-                   "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
-                   "Content-Type: application/octet-stream\r\n"
-                   "\r\n"
-                   "--" + Boundary + "--\r\n"}};
+                   "--" + Boundary
+                       + "\r\n"
+                         "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
+                         "Content-Type: application/octet-stream\r\n"
+                         "\r\n"
+                         "--"
+                       + Boundary + "--\r\n"}};
     QTest::newRow("rest 404 falls back to the web interface")
         << 1 << 1 << ab << Script{}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=203)")} + login + identify + putIni
-               + checkResult + reset + doneLine
+            + checkResult + reset + doneLine
         << status + webIniRequests << done << Checks{{2, "body", usernameBody}};
     QTest::newRow("rest 401 twice: credentials once")
         << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
@@ -324,36 +333,38 @@ void TestDeviceSession::session_data()
         << status << failed << Checks{};
     QTest::newRow("rest productType missing")
         << 1 << 1 << ab << Script{{"GET /api/v1/status", json("{\"versionID\":\"7.40\"}")}}
-        << restStart + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("E:can't read device product type")}
-        << status << failed << Checks{};
-    QTest::newRow("rest status is a json array")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("[\"7.40\"]")}}
         << restStart
-               + QStringList{QStringLiteral("E:can't read device version"),
-                             QStringLiteral("E:can't read device product type")}
+            + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("E:can't read device product type")}
         << status << failed << Checks{};
+    QTest::newRow("rest status is a json array") << 1 << 1 << ab << Script{{"GET /api/v1/status", json("[\"7.40\"]")}}
+                                                 << restStart
+            + QStringList{QStringLiteral("E:can't read device version"),
+                          QStringLiteral("E:can't read device product type")}
+                                                 << status << failed << Checks{};
     {
         const QByteArray broken = "{\"versionID\": \"7.40\"";
         QJsonParseError parseError;
         QJsonDocument::fromJson(broken, &parseError);
-        QTest::newRow("rest bad json")
-            << 1 << 1 << ab << Script{{"GET /api/v1/status", json(broken)}}
-            << restStart + QStringList{QStringLiteral("E:failed to parse /status API response: ") + parseError.errorString()}
-            << status << failed << Checks{};
+        QTest::newRow("rest bad json") << 1 << 1 << ab << Script{{"GET /api/v1/status", json(broken)}}
+                                       << restStart
+                + QStringList{QStringLiteral("E:failed to parse /status API response: ") + parseError.errorString()}
+                                       << status << failed << Checks{};
     }
-    QTest::newRow("rest server error")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", Reply::status_(500)}}
-        << restStart + QStringList{QStringLiteral("E:can't connect to the device (err=401)")} << status << failed
-        << Checks{};
+    QTest::newRow("rest server error") << 1 << 1 << ab << Script{{"GET /api/v1/status", Reply::status_(500)}}
+                                       << restStart
+            + QStringList{QStringLiteral("E:can't connect to the device (err=401)")}
+                                       << status << failed << Checks{};
     QTest::newRow("rest forbidden falls back")
         << 1 << 0 << ab << Script{{"GET /api/v1/status", Reply::status_(403)}}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=201)")} + login + identify + putIni
-               + checkResult + reset + doneLine
+            + checkResult + reset + doneLine
         << status + webIniRequests << done << Checks{};
-    QTest::newRow("rest upload refused")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", Reply::status_(500)}}
-        << restOk + QStringList{QStringLiteral("E:failed to upload file (err=401)")}
-        << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << failed << Checks{};
+    QTest::newRow("rest upload refused") << 1 << 1 << ab
+                                         << Script{{"GET /api/v1/status", statusOk},
+                                                   {"PUT /api/v1/files/ini", Reply::status_(500)}}
+                                         << restOk + QStringList{QStringLiteral("E:failed to upload file (err=401)")}
+                                         << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << failed
+                                         << Checks{};
 
     // Web interface
 
@@ -364,77 +375,94 @@ void TestDeviceSession::session_data()
                                        {2, "body", passwordBody},
                                        {5, "Content-Type", MultipartType},
                                        {5, "body",
-                                        "--" + Boundary + "\r\n"
-                                        "Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\"\r\n"
-                                        "Content-Type: application/octet-stream\r\n"
-                                        "\r\n"
-                                        "a\r\n"
-                                        "b\r\n"
-                                        "--" + Boundary + "\r\n"
-                                        "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                                        "\r\n"
-                                        "Load INI File\r\n"
-                                        "--" + Boundary + "--\r\n"},
+                                        "--" + Boundary
+                                            + "\r\n"
+                                              "Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\"\r\n"
+                                              "Content-Type: application/octet-stream\r\n"
+                                              "\r\n"
+                                              "a\r\n"
+                                              "b\r\n"
+                                              "--"
+                                            + Boundary
+                                            + "\r\n"
+                                              "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                                              "\r\n"
+                                              "Load INI File\r\n"
+                                              "--"
+                                            + Boundary + "--\r\n"},
                                        {7, "Content-Type", FormType},
                                        {7, "body", resetBody}};
     QTest::newRow("web incremental cli: logout, then done")
         << 2 << 2 << ab << Script{} << webStart + login + identify + putIni + checkResult + doneLine
-        << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout << done
+        << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout
+        << done
         << Checks{{5, "body",
-                   "--" + Boundary + "\r\n"
-                   "Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\"\r\n"
-                   "Content-Type: application/octet-stream\r\n"
-                   "\r\n"
-                   "a\r\n"
-                   "b\r\n"
-                   "--" + Boundary + "\r\n"
-                   "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                   "\r\n"
-                   "Load CLI Script File\r\n"
-                   "--" + Boundary + "--\r\n"}};
+                   "--" + Boundary
+                       + "\r\n"
+                         "Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\"\r\n"
+                         "Content-Type: application/octet-stream\r\n"
+                         "\r\n"
+                         "a\r\n"
+                         "b\r\n"
+                         "--"
+                       + Boundary
+                       + "\r\n"
+                         "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                         "\r\n"
+                         "Load CLI Script File\r\n"
+                         "--"
+                       + Boundary + "--\r\n"}};
     QTest::newRow("web cli startup script")
         << 3 << 2 << ab << Script{} << webIni
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload1")} + summary + resetRequest
         << done
         << Checks{{5, "body",
-                   "--" + Boundary + "\r\n"
-                   "Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\"\r\n"
-                   "Content-Type: application/octet-stream\r\n"
-                   "\r\n"
-                   "a\r\n"
-                   "b\r\n"
-                   "--" + Boundary + "\r\n"
-                   "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                   "\r\n"
-                   "Load CLI Startup Script\r\n"
-                   "--" + Boundary + "--\r\n"}};
-    QTest::newRow("login mode 0")
-        << 1 << 2 << ab
-        << Script{{"POST /UE/Login", xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
-        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=S0&c0=1&c1=" + Mode0Digest}};
+                   "--" + Boundary
+                       + "\r\n"
+                         "Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\"\r\n"
+                         "Content-Type: application/octet-stream\r\n"
+                         "\r\n"
+                         "a\r\n"
+                         "b\r\n"
+                         "--"
+                       + Boundary
+                       + "\r\n"
+                         "Content-Disposition: form-data; name=\"Submit\"\r\n"
+                         "\r\n"
+                         "Load CLI Startup Script\r\n"
+                         "--"
+                       + Boundary + "--\r\n"}};
+    QTest::newRow("login mode 0") << 1 << 2 << ab
+                                  << Script{{"POST /UE/Login",
+                                             xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
+                                  << webIni << webIniRequests << done
+                                  << Checks{{2, "body", "t=1&s=S0&c0=1&c1=" + Mode0Digest}};
     QTest::newRow("username reply not xml")
         << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni << webIniRequests << done
         << Checks{{2, "body", "t=1&s&c0=1&c1=" + EmptyDigest}};
     QTest::newRow("username reply breaks off")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}}
-        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=S7&c0=1&c1=" + EmptyDigest}};
-    QTest::newRow("login page unreachable")
-        << 1 << 2 << ab << Script{{"GET /", Reply::status_(500)}}
-        << webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
-                                  QStringLiteral("E:can't connect to the device (err=401)")}
-        << QStringList{QStringLiteral("GET /")} << failed << Checks{};
-    QTest::newRow("username refused")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::status_(500)}}
-        << webStart
-               + QStringList{QStringLiteral("P:Connecting to the device via Web API"), QStringLiteral("P:Sending username"),
-                             QStringLiteral("E:can't login to the device")}
-        << QStringList{QStringLiteral("GET /"), QStringLiteral("POST /UE/Login")} << failed << Checks{};
-    QTest::newRow("password post fails")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", Reply::status_(403)}}
-        << webStart + login + QStringList{QStringLiteral("E:can't login to the device")} << loginRequests << failed
-        << Checks{};
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}} << webIni
+        << webIniRequests << done << Checks{{2, "body", "t=1&s=S7&c0=1&c1=" + EmptyDigest}};
+    QTest::newRow("login page unreachable") << 1 << 2 << ab << Script{{"GET /", Reply::status_(500)}}
+                                            << webStart
+            + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
+                          QStringLiteral("E:can't connect to the device (err=401)")}
+                                            << QStringList{QStringLiteral("GET /")} << failed << Checks{};
+    QTest::newRow("username refused") << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::status_(500)}}
+                                      << webStart
+            + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
+                          QStringLiteral("P:Sending username"), QStringLiteral("E:can't login to the device")}
+                                      << QStringList{QStringLiteral("GET /"), QStringLiteral("POST /UE/Login")}
+                                      << failed << Checks{};
+    QTest::newRow("password post fails") << 1 << 2 << ab
+                                         << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", Reply::status_(403)}}
+                                         << webStart + login
+            + QStringList{QStringLiteral("E:can't login to the device")}
+                                         << loginRequests << failed << Checks{};
     QTest::newRow("login refused without reason")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>failure</login></response>")}}
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>failure</login></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
         << Checks{};
     QTest::newRow("login refused with reason")
@@ -443,7 +471,8 @@ void TestDeviceSession::session_data()
                   {"POST /UE/Login", xml("<response><login>failure</login><reason>account locked</reason></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:account locked")} << loginRequests << failed << Checks{};
     QTest::newRow("login 'Success' is refused")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>Success</login></response>")}}
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>Success</login></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
         << Checks{};
     QTest::newRow("later login element decides")
@@ -453,60 +482,75 @@ void TestDeviceSession::session_data()
         << webIni << webIniRequests << done << Checks{};
     QTest::newRow("password reply breaks off before success")
         << 1 << 2 << ab
-        << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<r><reason>busy</reason><login><b/>success</login></r>")}}
+        << Script{{"POST /UE/Login", usual()},
+                  {"POST /UE/Login", xml("<r><reason>busy</reason><login><b/>success</login></r>")}}
         << webStart + login + QStringList{QStringLiteral("E:busy")} << loginRequests << failed << Checks{};
     QTest::newRow("files page without serial name")
         << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::ok("<html>no file here</html>")}} << webIni
         << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD.ini")}
-               + upload + summary + resetRequest
+            + upload + summary + resetRequest
         << done << Checks{};
     QTest::newRow("files page unavailable")
         << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}}
-        << webStart + login + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
+        << webStart + login
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
         << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout << failed << Checks{};
     QTest::newRow("configuration file unavailable")
         << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::status_(404)}}
         << webStart + login
-               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
-                             QStringLiteral("E:can't get configuration file")}
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                          QStringLiteral("E:can't get configuration file")}
         << loginRequests + identifyRequests + logout << failed << Checks{};
-    QTest::newRow("unknown version")
-        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::ok(";Software Version: 10.2\n;Board Type: Corvane K5\n")}}
+    QTest::newRow("unknown version") << 1 << 2 << ab
+                                     << Script{{"GET /FS/BOARD_SN12345.ini",
+                                                Reply::ok(";Software Version: 10.2\n;Board Type: Corvane K5\n")}}
+                                     << webStart + login
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                          QStringLiteral("P:unknown version")}
+                                     << loginRequests + identifyRequests + logout << stopped << Checks{};
+    // The device's file is read as text up to its first NUL byte.
+    QTest::newRow("configuration file cut at a NUL byte")
+        << 1 << 2 << ab
+        << Script{{"GET /FS/BOARD_SN12345.ini",
+                   Reply::ok(QByteArray(";Board Type: Corvane K5\n\0;Software Version: 7.2\n", 48))}}
         << webStart + login
-               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
-                             QStringLiteral("P:unknown version")}
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                          QStringLiteral("P:unknown version")}
         << loginRequests + identifyRequests + logout << stopped << Checks{};
-    QTest::newRow("unknown product")
-        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::ok(";Software Version: 7.2\n;HW Board Type: 60\n")}}
-        << webStart + login
-               + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
-                             QStringLiteral("P:Version: 7.2"), QStringLiteral("P:unknown product")}
-        << loginRequests + identifyRequests + logout << stopped << Checks{};
+    QTest::newRow("unknown product") << 1 << 2 << ab
+                                     << Script{{"GET /FS/BOARD_SN12345.ini",
+                                                Reply::ok(";Software Version: 7.2\n;HW Board Type: 60\n")}}
+                                     << webStart + login
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+                          QStringLiteral("P:Version: 7.2"), QStringLiteral("P:unknown product")}
+                                     << loginRequests + identifyRequests + logout << stopped << Checks{};
     QTest::newRow("restart in Location")
         << 1 << 2 << ab << Script{{"POST /FileUpload", redirect("http://{host}/UploadDone?action=RESTART")}}
         << webStart + login + identify + putIni + checkResult
-               + QStringList{QStringLiteral("P:Device will reset to apply the new configuration"), QStringLiteral("H:Done")}
+            + QStringList{QStringLiteral("P:Device will reset to apply the new configuration"),
+                          QStringLiteral("H:Done")}
         << loginRequests + identifyRequests + upload + QStringList{QStringLiteral("GET /UploadDone?action=RESTART")}
         << done << Checks{};
     QTest::newRow("restart ignored for incremental cli")
         << 2 << 2 << ab << Script{{"POST /FileUpload2", redirect("http://{host}/Restart")}}
         << webStart + login + identify + putIni + checkResult + doneLine
         << loginRequests + identifyRequests
-               + QStringList{QStringLiteral("POST /FileUpload2"), QStringLiteral("GET /Restart")} + logout
+            + QStringList{QStringLiteral("POST /FileUpload2"), QStringLiteral("GET /Restart")} + logout
         << done << Checks{};
-    QTest::newRow("no Location")
-        << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::ok("<html>stored</html>", "text/html")}}
-        << webStart + login + identify + putIni + QStringList{QStringLiteral("E:can't find Location header in response")}
-        << loginRequests + identifyRequests + upload + logout << failed << Checks{};
-    QTest::newRow("upload refused")
-        << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::status_(500)}}
-        << webStart + login + identify + putIni + QStringList{QStringLiteral("E:can't upload configuration file")}
-        << loginRequests + identifyRequests + upload + logout << failed << Checks{};
+    QTest::newRow("no Location") << 1 << 2 << ab
+                                 << Script{{"POST /FileUpload", Reply::ok("<html>stored</html>", "text/html")}}
+                                 << webStart + login + identify + putIni
+            + QStringList{QStringLiteral("E:can't find Location header in response")}
+                                 << loginRequests + identifyRequests + upload + logout << failed << Checks{};
+    QTest::newRow("upload refused") << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::status_(500)}}
+                                    << webStart + login + identify + putIni
+            + QStringList{QStringLiteral("E:can't upload configuration file")}
+                                    << loginRequests + identifyRequests + upload + logout << failed << Checks{};
     QTest::newRow("upload silent, device still up: login again and reset")
         << 2 << 2 << ab << Script{{"POST /FileUpload2", silent()}}
         << webStart + login + identify + putIni + testLine + login + reset + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + testRequest
-               + loginRequests + resetRequest
+            + loginRequests + resetRequest
         << done << Checks{{10, "body", resetBody}};
     QTest::newRow("upload and test silent")
         << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
@@ -529,12 +573,12 @@ void TestDeviceSession::session_data()
             << loginRequests + identifyRequests + upload + testRequest + loginRequests + resetRequest
             << QStringList{QStringLiteral("Done"), QStringLiteral("Done")} << Checks{};
     }
-    QTest::newRow("reset refused")
-        << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
-        << webStart + login + identify + putIni + checkResult + reset + QStringList{QStringLiteral("E:can't reset the device")}
-        << webIniRequests + logout << failed << Checks{};
-    QTest::newRow("reset silent")
-        << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", silent()}} << webIni << webIniRequests << done << Checks{};
+    QTest::newRow("reset refused") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
+                                   << webStart + login + identify + putIni + checkResult + reset
+            + QStringList{QStringLiteral("E:can't reset the device")}
+                                   << webIniRequests + logout << failed << Checks{};
+    QTest::newRow("reset silent") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", silent()}} << webIni
+                                  << webIniRequests << done << Checks{};
 }
 
 void TestDeviceSession::session()
@@ -595,14 +639,14 @@ void TestDeviceSession::digestAuthentication()
             const auto p = digestParameters(authorization);
             const QByteArray ha1 = md5Hex(p.value("username") + ':' + realm + ':' + Password.toUtf8());
             const QByteArray ha2 = md5Hex(request.method + ':' + p.value("uri"));
-            const QByteArray expected =
-                md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':' + p.value("qop") + ':' + ha2);
+            const QByteArray expected = md5Hex(ha1 + ':' + nonce + ':' + p.value("nc") + ':' + p.value("cnonce") + ':'
+                                               + p.value("qop") + ':' + ha2);
             if (p.value("username") == User.toUtf8() && p.value("nonce") == nonce && p.value("response") == expected) {
                 return json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
             }
         }
-        return Reply::status_(401).header("WWW-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"" + nonce
-                                                                  + "\", qop=\"auth\", algorithm=MD5");
+        return Reply::status_(401).header(
+            "WWW-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\", qop=\"auth\", algorithm=MD5");
     });
 
     DeviceSession session({QStringLiteral("a")}, 1, 1, waits);
@@ -626,7 +670,8 @@ void TestDeviceSession::credentialsOnlyForTheDevice()
     elsewhere.setHandler([](const FakeHttpServer::Request&) { return basicChallenge(); });
 
     pending.clear();
-    pending["POST /FileUpload"].append(redirect(QString(elsewhere.baseUrl() + QStringLiteral("/UploadSummary")).toLatin1()));
+    pending["POST /FileUpload"].append(
+        redirect(QString(elsewhere.baseUrl() + QStringLiteral("/UploadSummary")).toLatin1()));
     server.clearRequests();
 
     DeviceSession session({QStringLiteral("a")}, 1, 2, waits);

@@ -70,7 +70,8 @@ void TestSha256::loginDigests_data()
         << sha256Hex(QStringList{user, challenge, sha256Hex(password)}.join(QLatin1Char(':')))
         << QStringLiteral("34149711a32836deb9b2d37648b7e438fa229553807ad0690cd5eea32a0a2f5d");
     QTest::newRow("other modes: H(password:salt):challenge")
-        << sha256Hex(QStringList{sha256Hex(QStringList{password, salt}.join(QLatin1Char(':'))), challenge}.join(QLatin1Char(':')))
+        << sha256Hex(QStringList{sha256Hex(QStringList{password, salt}.join(QLatin1Char(':'))), challenge}.join(
+               QLatin1Char(':')))
         << QStringLiteral("43b1765a433174778508d5d9f14ebd74965a4dda553e82bfcd591141a8d376ea");
 }
 

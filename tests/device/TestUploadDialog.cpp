@@ -14,8 +14,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
-namespace
-{
+namespace {
     // Not a loopback address, so requests go through the proxy, which is the fake device.
     const QString DeviceIp = QStringLiteral("192.0.2.10");
     const QByteArray StatusUrl = "http://192.0.2.10/api/v1/status";
@@ -60,7 +59,8 @@ void TestUploadDialog::initTestCase()
     TestIsolation::isolate();
     Prompts::setTestMode(true);
     QVERIFY(server.listen());
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
 }
 
 void TestUploadDialog::cleanupTestCase()
@@ -122,10 +122,11 @@ void TestUploadDialog::sendButtonRule_data()
     QTest::addColumn<bool>("enabled");
 
     QTest::newRow("complete") << QStringLiteral("10.0.0.1") << QStringLiteral("u") << QStringLiteral("p") << true;
-    QTest::newRow("octets are not range-checked") << QStringLiteral("300.1.1.1") << QStringLiteral("u") << QStringLiteral("p")
-                                                  << true;
+    QTest::newRow("octets are not range-checked")
+        << QStringLiteral("300.1.1.1") << QStringLiteral("u") << QStringLiteral("p") << true;
     QTest::newRow("three parts") << QStringLiteral("10.0.1") << QStringLiteral("u") << QStringLiteral("p") << false;
-    QTest::newRow("with a port") << QStringLiteral("10.0.0.1:80") << QStringLiteral("u") << QStringLiteral("p") << false;
+    QTest::newRow("with a port") << QStringLiteral("10.0.0.1:80") << QStringLiteral("u") << QStringLiteral("p")
+                                 << false;
     QTest::newRow("no username") << QStringLiteral("10.0.0.1") << QString() << QStringLiteral("p") << false;
     QTest::newRow("no password") << QStringLiteral("10.0.0.1") << QStringLiteral("u") << QString() << false;
 }
@@ -236,8 +237,8 @@ void TestUploadDialog::errorReenablesInputs()
 
     // A second Send runs again from the start and keeps the earlier log.
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines(dialog.logView).count(QStringLiteral("ERROR: can't connect to the device (err=401)")), 2,
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        logLines(dialog.logView).count(QStringLiteral("ERROR: can't connect to the device (err=401)")), 2, 5000);
     QCOMPARE(logLines(dialog.logView).count(QStringLiteral("Initializing network access manager")), 2);
 }
 
