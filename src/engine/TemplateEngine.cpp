@@ -90,7 +90,7 @@ namespace {
                 setApiType(d.first);
                 break;
             default:
-                m_stack.push_back(condition(d) && m_stack.back());
+                m_stack.push_back(m_stack.back() && condition(d));
                 break;
             }
         }
