@@ -1,0 +1,388 @@
+#include "TestIsolation.h"
+
+#include "app/Plenwick.h"
+#include "app/Prompts.h"
+#include "app/WizardState.h"
+#include "loading/LoadFilePage.h"
+#include "pack/Settings.h"
+#include "pack/TemplatePackPaths.h"
+#include "questionnaire/InputPage.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+class TestLoadFilePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pageLayout();
+    void cancelledDialogChangesNothing();
+    void startFolder_data();
+    void startFolder();
+    void loadTemplate();
+    void uiFileNamedByTheFirstDot();
+    void uiFileFailuresKeepThePreviousState_data();
+    void uiFileFailuresKeepThePreviousState();
+    void tagsFileRestoresTheAnswers();
+    void tagsFileFailuresAreSilent_data();
+    void tagsFileFailuresAreSilent();
+    void upperCaseTagsExtensionIsATemplate();
+    void unreadableTemplateKeepsTheText();
+
+private:
+    QString siteFile(const QString& name) const;
+    void write(const QString& path, const QByteArray& content);
+    void choose(const QString& path);
+    QStringList viewLines() const;
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<Plenwick> m_wizard;
+    LoadFilePage* m_page = nullptr;
+    QStringList m_siteLines;
+};
+
+void TestLoadFilePage::initTestCase()
+{
+    TestIsolation::isolate();
+    Prompts::setTestMode(true);
+    m_siteLines = QStringList{QStringLiteral("[SYSTEM Params]"),
+                              QStringLiteral("VoIPIP = %VOIP_IP%"),
+                              QStringLiteral("; common part"),
+                              QStringLiteral("; couldn't find #include parts/missing.inc"),
+                              QStringLiteral("Mode = %MODE%"),
+                              QStringLiteral("  ;; indented: kept"),
+                              QStringLiteral("<b>not markup</b>")};
+}
+
+void TestLoadFilePage::init()
+{
+    TestIsolation::clearSettings();
+    Prompts::clear();
+    WizardState::instance().reset();
+    QDir(TemplatePackPaths::packFolder()).removeRecursively();
+
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    const QString source = QStringLiteral(PLENWICK_TEST_DATA_DIR "/loading/site");
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = siteFile(QDir(source).relativeFilePath(file));
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QVERIFY(QFile::copy(file, target));
+    }
+
+    m_wizard.reset(new Plenwick);
+    m_page = qobject_cast<LoadFilePage*>(m_wizard->page(m_wizard->loadPageId));
+    QVERIFY(m_page);
+}
+
+void TestLoadFilePage::cleanup()
+{
+    m_wizard.reset();
+    m_page = nullptr;
+}
+
+QString TestLoadFilePage::siteFile(const QString& name) const
+{
+    return m_dir->filePath(QStringLiteral("site/") + name);
+}
+
+void TestLoadFilePage::write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestLoadFilePage::choose(const QString& path)
+{
+    Prompts::setNextFileName(path);
+    m_page->browseButton->click();
+}
+
+QStringList TestLoadFilePage::viewLines() const
+{
+    const QString text = m_page->templateView->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TestLoadFilePage::pageLayout()
+{
+    QCOMPARE(m_page->title(), QStringLiteral("Load Template File"));
+    QCOMPARE(m_page->subTitle(), QStringLiteral("Load template file and matching dictionary"));
+    QCOMPARE(m_page->templateLabel->text(), QStringLiteral("&Template:"));
+    QCOMPARE(m_page->templateLabel->buddy(), m_page->templatePathEdit);
+    QVERIFY(!m_page->templatePathEdit->isEnabled());
+    QCOMPARE(m_page->browseButton->text(), QStringLiteral("..."));
+    QVERIFY(m_page->templateView->isReadOnly());
+    QCOMPARE(m_page->templateView->font().family(), QStringLiteral("Courier New"));
+    QVERIFY(!m_page->isComplete());
+}
+
+void TestLoadFilePage::cancelledDialogChangesNothing()
+{
+    WizardState& state = WizardState::instance();
+    state.outputFileName = QStringLiteral("kept.ini");
+    state.setRestoredValue(QStringLiteral("A"), QStringLiteral("1"));
+    Prompts::setNextFileName(QString());
+    m_page->loadFile();
+
+    QCOMPARE(Prompts::shown().size(), 1);
+    QCOMPARE(Prompts::shown().first().kind, QStringLiteral("open"));
+    QCOMPARE(Prompts::shown().first().title, QStringLiteral("Load Template File"));
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(state.outputFileName, QStringLiteral("kept.ini"));
+    QCOMPARE(state.restoredValues.size(), 1);
+    QVERIFY(Settings::string(Settings::Key::OpenPath).isEmpty());
+    QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2}));
+    QVERIFY(!m_page->isComplete());
+}
+
+void TestLoadFilePage::startFolder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("rememberedExists");
+    QTest::addColumn<bool>("packExists");
+    QTest::addColumn<QString>("expected"); // "remembered", "pack" or empty
+
+    QTest::newRow("no pack: remembered folder") << 0 << true << true << QStringLiteral("remembered");
+    QTest::newRow("no pack: remembered folder gone") << 0 << false << true << QString();
+    QTest::newRow("local pack") << 1 << true << true << QStringLiteral("pack");
+    QTest::newRow("remote pack") << 2 << true << true << QStringLiteral("pack");
+    QTest::newRow("pack folder missing") << 2 << true << false << QString();
+}
+
+void TestLoadFilePage::startFolder()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, rememberedExists);
+    QFETCH(bool, packExists);
+    QFETCH(QString, expected);
+
+    const QString remembered = m_dir->filePath(QStringLiteral("remembered"));
+    if (rememberedExists) {
+        QVERIFY(QDir().mkpath(remembered));
+    }
+    if (packExists) {
+        QVERIFY(QDir().mkpath(TemplatePackPaths::packFolder()));
+    }
+    Settings::setValue(Settings::Key::TemplateMode, mode);
+    Settings::setValue(Settings::Key::OpenPath, remembered);
+
+    choose(siteFile(QStringLiteral("site.template")));
+    const QString dir = Prompts::lastDirectories().value(0);
+    if (expected == QLatin1String("remembered")) {
+        QCOMPARE(dir, remembered);
+    } else if (expected == QLatin1String("pack")) {
+        QCOMPARE(dir, TemplatePackPaths::packFolder());
+    } else {
+        QVERIFY2(dir.isEmpty(), qPrintable(dir));
+    }
+    // The folder of the chosen file is remembered whatever the mode.
+    QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(siteFile(QStringLiteral("site.template"))).absolutePath());
+}
+
+void TestLoadFilePage::loadTemplate()
+{
+    WizardState& state = WizardState::instance();
+    state.setRestoredValue(QStringLiteral("VOIP_IP"), QStringLiteral("stale"));
+    QSignalSpy completeChanged(m_page, &QWizardPage::completeChanged);
+
+    const QString path = siteFile(QStringLiteral("site.template"));
+    choose(path);
+
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2, 3, 4}));
+    QCOMPARE(m_wizard->finishPageId, 4);
+    QVERIFY(state.restoredValues.isEmpty());
+    auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
+    QVERIFY(network);
+    QCOMPARE(network->title(), QStringLiteral("Network"));
+    QCOMPARE(qobject_cast<QLineEdit*>(network->items.at(0)->widget())->text(), QStringLiteral("10.0.0.1"));
+
+    QCOMPARE(state.outputFileName, QStringLiteral("site.ini"));
+    QCOMPARE(state.templatePath, path);
+    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(path));
+    QCOMPARE(viewLines(), m_siteLines);
+    QCOMPARE(m_page->templateView->textCursor().position(), 0);
+    QVERIFY(m_page->isComplete());
+    QVERIFY(completeChanged.count() >= 1);
+
+    // The wizard moves on to the first questionnaire page.
+    m_wizard->setStartId(m_wizard->loadPageId);
+    m_wizard->show();
+    QVERIFY(m_wizard->button(QWizard::NextButton)->isEnabled());
+    m_wizard->button(QWizard::NextButton)->click();
+    QCOMPARE(m_wizard->currentId(), 2);
+}
+
+void TestLoadFilePage::uiFileNamedByTheFirstDot()
+{
+    choose(siteFile(QStringLiteral("rack.east.template")));
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(m_wizard->inputPageCount, 1);
+    QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Rack"));
+    QCOMPARE(WizardState::instance().templateLines, QStringList{QStringLiteral("rack line")});
+}
+
+void TestLoadFilePage::uiFileFailuresKeepThePreviousState_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("message"); // a prefix of the warning
+
+    QTest::newRow("no UI file") << QStringLiteral("lonely.template") << QStringLiteral("Can't find matching UI file 'lonely.ui'");
+    QTest::newRow("UI file of the full name only")
+        << QStringLiteral("dotted.name.template") << QStringLiteral("Can't find matching UI file 'dotted.ui'");
+    QTest::newRow("invalid JSON") << QStringLiteral("broken.template") << QStringLiteral("Error parsing UI file : ");
+    QTest::newRow("empty pages") << QStringLiteral("nopages.template") << QStringLiteral("No pages defined in UI file");
+    QTest::newRow("root array") << QStringLiteral("nopagekey.template")
+                                << QStringLiteral("Missing 'pages' element in UI file");
+}
+
+void TestLoadFilePage::uiFileFailuresKeepThePreviousState()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, message);
+    write(siteFile(QStringLiteral("dotted.name.template")), "x\n");
+    write(siteFile(QStringLiteral("dotted.name.ui")), R"({"pages":[{}]})");
+
+    choose(siteFile(QStringLiteral("site.template")));
+    QCOMPARE(m_wizard->inputPageCount, 2);
+    QWizardPage* firstPage = m_wizard->page(2);
+    WizardState& state = WizardState::instance();
+    state.setTag(2, QStringLiteral("VOIP_IP"), QStringLiteral("10.0.0.1"));
+    const QString shownPath = m_page->templatePathEdit->text();
+
+    choose(siteFile(templateName));
+    QCOMPARE(Prompts::warningsShown().size(), 1);
+    QVERIFY2(Prompts::warningsShown().first().startsWith(message), qPrintable(Prompts::warningsShown().first()));
+    QCOMPARE(Prompts::shown().last().title, QStringLiteral("Warning"));
+
+    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->page(2), firstPage);
+    QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2, 3, 4}));
+    QCOMPARE(state.pageTags.value(2).value(QStringLiteral("VOIP_IP")), QStringLiteral("10.0.0.1"));
+    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
+    QCOMPARE(m_page->templatePathEdit->text(), shownPath);
+    QCOMPARE(viewLines(), m_siteLines);
+    // What the load did before the failure is not undone.
+    QVERIFY(state.outputFileName.isEmpty());
+}
+
+void TestLoadFilePage::tagsFileRestoresTheAnswers()
+{
+    const QString tagsPath = m_dir->filePath(QStringLiteral("saved/run.tags"));
+    write(tagsPath, QByteArray("/out/chosen.ini\n") + siteFile(QStringLiteral("site.template")).toLocal8Bit() +
+                        "\n%MODE% sbc\n%VOIP_IP% 192.168.0.9\n%VOIP_IP% 192.168.0.10\n%UNUSED_PREFIX_LEN% 24\n");
+    // A UI file beside the tags file must not be used.
+    write(m_dir->filePath(QStringLiteral("saved/run.ui")), R"({"pages":[{"title":"Wrong"}]})");
+    write(m_dir->filePath(QStringLiteral("saved/site.ui")), R"({"pages":[{"title":"Wrong"}]})");
+
+    choose(tagsPath);
+    WizardState& state = WizardState::instance();
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(state.outputFileName, QStringLiteral("/out/chosen.ini"));
+    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
+    QString unused;
+    QVERIFY(state.restoredValue(QStringLiteral("UNUSED_PREFIX_LEN"), unused));
+    QCOMPARE(unused, QStringLiteral("24"));
+    QCOMPARE(m_wizard->inputPageCount, 2);
+    auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
+    QCOMPARE(network->title(), QStringLiteral("Network"));
+    QCOMPARE(qobject_cast<QLineEdit*>(network->items.at(0)->widget())->text(), QStringLiteral("192.168.0.10"));
+    QCOMPARE(qobject_cast<QComboBox*>(network->items.at(1)->widget())->currentText(), QStringLiteral("SBC"));
+    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("site.template"))));
+    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(tagsPath).absolutePath());
+}
+
+void TestLoadFilePage::tagsFileFailuresAreSilent_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("outputName");
+
+    QTest::newRow("no such file") << QByteArray() << QString();
+    QTest::newRow("empty first line") << QByteArray("\n@TEMPLATE@\n%A% 1\n") << QString();
+    QTest::newRow("template moved") << QByteArray("/out/x.ini\n/nowhere/site.template\n%A% 1\n")
+                                    << QStringLiteral("/out/x.ini");
+    QTest::newRow("no second line") << QByteArray("/out/x.ini\n") << QStringLiteral("/out/x.ini");
+}
+
+void TestLoadFilePage::tagsFileFailuresAreSilent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, outputName);
+
+    choose(siteFile(QStringLiteral("rack.east.template")));
+    QCOMPARE(m_wizard->inputPageCount, 1);
+    WizardState& state = WizardState::instance();
+    state.setRestoredValue(QStringLiteral("OLD"), QStringLiteral("1"));
+
+    const QString tagsPath = m_dir->filePath(QStringLiteral("saved/bad.tags"));
+    if (!content.isEmpty()) {
+        content.replace("@TEMPLATE@", siteFile(QStringLiteral("site.template")).toLocal8Bit());
+        write(tagsPath, content);
+    }
+    choose(tagsPath);
+
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(state.outputFileName, outputName);
+    QVERIFY(state.restoredValues.isEmpty());
+    QCOMPARE(m_wizard->inputPageCount, 1);
+    QCOMPARE(state.templateLines, QStringList{QStringLiteral("rack line")});
+}
+
+void TestLoadFilePage::upperCaseTagsExtensionIsATemplate()
+{
+    const QString path = siteFile(QStringLiteral("saved.TAGS"));
+    write(path, QByteArray("/out/x.ini\n") + siteFile(QStringLiteral("rack.east.template")).toLocal8Bit() + "\n%A% 1\n");
+    write(siteFile(QStringLiteral("saved.ui")), R"({"fileName":"from-ui.ini","pages":[{"title":"Saved"}]})");
+
+    choose(path);
+    WizardState& state = WizardState::instance();
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(state.templatePath, path);
+    QVERIFY(state.restoredValues.isEmpty());
+    QCOMPARE(state.outputFileName, QStringLiteral("from-ui.ini"));
+    QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Saved"));
+    QCOMPARE(state.templateLines.value(0), QStringLiteral("/out/x.ini"));
+    QCOMPARE(state.templateLines.value(2), QStringLiteral("%A% 1"));
+}
+
+void TestLoadFilePage::unreadableTemplateKeepsTheText()
+{
+    choose(siteFile(QStringLiteral("site.template")));
+    QVERIFY(QDir().mkpath(siteFile(QStringLiteral("folder.template"))));
+    write(siteFile(QStringLiteral("folder.ui")), R"({"pages":[{"title":"Folder"}]})");
+
+    choose(siteFile(QStringLiteral("folder.template")));
+    WizardState& state = WizardState::instance();
+    QVERIFY(Prompts::warningsShown().isEmpty());
+    QCOMPARE(m_wizard->inputPageCount, 1);
+    QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Folder"));
+    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("folder.template"))));
+    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
+    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(viewLines(), m_siteLines);
+}
+
+QTEST_MAIN(TestLoadFilePage)
+#include "TestLoadFilePage.moc"
