@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ private slots:
     void tagsFileFailuresAreSilent();
     void upperCaseTagsExtensionIsATemplate();
     void unreadableTemplateKeepsTheText();
+    void largeTemplateLoadsQuickly();
 
 private:
     QString siteFile(const QString& name) const;
@@ -382,6 +384,32 @@ void TestLoadFilePage::unreadableTemplateKeepsTheText()
     QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
     QCOMPARE(state.templateLines, m_siteLines);
     QCOMPARE(viewLines(), m_siteLines);
+}
+
+void TestLoadFilePage::largeTemplateLoadsQuickly()
+{
+    write(siteFile(QStringLiteral("parts/block.inc")), "; included block\nIncludedParam = %MODE%\n");
+    QByteArray text;
+    text.reserve(4 * 1024 * 1024);
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 100 == 0) {
+            text += "#include parts/block.inc\n";
+        } else if (i % 10 == 0) {
+            text += "[Section" + QByteArray::number(i) + "]\n";
+        } else {
+            text += "Parameter" + QByteArray::number(i) + " = %VOIP_IP% ; note\n";
+        }
+    }
+    write(siteFile(QStringLiteral("big.template")), text);
+    write(siteFile(QStringLiteral("big.ui")), R"({"pages":[{"items":[{"paramName":"VOIP_IP"}]}]})");
+
+    QElapsedTimer timer;
+    timer.start();
+    choose(siteFile(QStringLiteral("big.template")));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(WizardState::instance().templateLines.size(), 101000);
+    QCOMPARE(m_page->templateView->document()->blockCount(), 101000);
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 QTEST_MAIN(TestLoadFilePage)
