@@ -62,7 +62,7 @@ void LoadFilePage::loadFile()
     WizardState& state = WizardState::instance();
 
     QString startFolder = SettingsDialog::templateMode() == 0 ? Settings::string(Settings::Key::OpenPath)
-                                                               : TemplatePackPaths::packFolder();
+                                                              : TemplatePackPaths::packFolder();
     if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir()) {
         startFolder.clear();
     }

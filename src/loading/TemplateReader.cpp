@@ -7,8 +7,7 @@
 #include <QRegExp>
 #include <QTextStream>
 
-namespace
-{
+namespace {
     struct IncludedFile
     {
         bool exists = false;
@@ -41,13 +40,13 @@ namespace
                     continue;
                 }
                 if (depth >= TemplateReader::MaxIncludeDepth) {
-                    out.append(QStringLiteral("; #include ") + name + QStringLiteral(" not expanded: nested more than ") +
-                               QString::number(TemplateReader::MaxIncludeDepth) + QStringLiteral(" deep"));
+                    out.append(QStringLiteral("; #include ") + name + QStringLiteral(" not expanded: nested more than ")
+                               + QString::number(TemplateReader::MaxIncludeDepth) + QStringLiteral(" deep"));
                     continue;
                 }
                 if (out.size() >= TemplateReader::MaxExpandedLines) {
-                    out.append(QStringLiteral("; #include ") + name +
-                               QStringLiteral(" not expanded: the template is too large"));
+                    out.append(QStringLiteral("; #include ") + name
+                               + QStringLiteral(" not expanded: the template is too large"));
                     continue;
                 }
                 if (file.readable) {

@@ -30,8 +30,8 @@ UiFile UiFile::fromData(const QByteArray& data)
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         result.m_status = Status::InvalidJson;
-        result.m_errorMessage = QStringLiteral("Error parsing UI file : ") + error.errorString() +
-                                QStringLiteral(" (offset ") + QString::number(error.offset) + QLatin1Char(')');
+        result.m_errorMessage = QStringLiteral("Error parsing UI file : ") + error.errorString()
+            + QStringLiteral(" (offset ") + QString::number(error.offset) + QLatin1Char(')');
         return result;
     }
 

@@ -4,8 +4,7 @@
 
 #include <QJsonValue>
 
-namespace
-{
+namespace {
     UiItem::Type typeOf(const QJsonObject& object)
     {
         if (!object.contains(QLatin1String("type"))) {
@@ -69,8 +68,8 @@ UiItem UiItem::fromJson(const QJsonObject& object)
             item.hasValues = object.contains(QLatin1String("values"));
             item.values = UiJson::strings(object, QStringLiteral("values"));
             item.hasParamValues = object.contains(QLatin1String("paramValues"));
-            item.paramValues =
-                item.hasParamValues ? UiJson::strings(object, QStringLiteral("paramValues")) : item.values;
+            item.paramValues
+                = item.hasParamValues ? UiJson::strings(object, QStringLiteral("paramValues")) : item.values;
         }
         if (item.isField()) {
             item.hasDepends = UiJson::dependency(object, item.depends, item.enableValues, item.disableValues);

@@ -19,9 +19,7 @@ QStringList UiJson::strings(const QJsonObject& object, const QString& key)
     return list;
 }
 
-bool UiJson::dependency(const QJsonObject& object,
-                        QString& depends,
-                        QStringList& enableValues,
+bool UiJson::dependency(const QJsonObject& object, QString& depends, QStringList& enableValues,
                         QStringList& disableValues)
 {
     if (!object.contains(QLatin1String("depends"))) {

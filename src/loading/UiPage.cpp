@@ -8,9 +8,9 @@ UiPage UiPage::fromJson(const QJsonObject& object)
 {
     UiPage page;
     page.title = object.contains(QLatin1String("title")) ? UiJson::string(object, QStringLiteral("title"))
-                                                          : QStringLiteral("Configuration");
+                                                         : QStringLiteral("Configuration");
     page.subtitle = object.contains(QLatin1String("subtitle")) ? UiJson::string(object, QStringLiteral("subtitle"))
-                                                                : QStringLiteral(" ");
+                                                               : QStringLiteral(" ");
     page.hasDepends = UiJson::dependency(object, page.depends, page.enableValues, page.disableValues);
 
     page.hasItems = object.contains(QLatin1String("items"));

@@ -9,8 +9,7 @@ QString Dependencies::pageKey(int pageId)
     return QStringLiteral("PAGE:%1").arg(pageId);
 }
 
-DependencyRule Dependencies::makeRule(const QString& depends,
-                                      const QStringList& enableValues,
+DependencyRule Dependencies::makeRule(const QString& depends, const QStringList& enableValues,
                                       const QStringList& disableValues)
 {
     DependencyRule rule;

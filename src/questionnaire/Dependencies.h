@@ -26,8 +26,7 @@ public:
 
     static QString pageKey(int pageId);
     // With both lists empty the rule disables on "" and "0".
-    static DependencyRule makeRule(const QString& depends,
-                                   const QStringList& enableValues,
+    static DependencyRule makeRule(const QString& depends, const QStringList& enableValues,
                                    const QStringList& disableValues);
     // disableValues, when given, decide alone; otherwise only enableValues enable.
     static bool enables(const DependencyRule& rule, const QString& value);

@@ -2,8 +2,8 @@
 
 QString FieldRefusal::describe() const
 {
-    QString text = pageTitle + QStringLiteral(": '") + fieldLabel + QStringLiteral("' (") + fieldName +
-                   QStringLiteral(") ");
+    QString text
+        = pageTitle + QStringLiteral(": '") + fieldLabel + QStringLiteral("' (") + fieldName + QStringLiteral(") ");
     if (reason == Reason::EmptyMandatory) {
         return text + QStringLiteral("must not be empty");
     }

@@ -8,7 +8,7 @@ struct FieldRefusal
     enum class Reason
     {
         EmptyMandatory, // the field must not be empty
-        ValueRefused,   // the validator does not accept the value
+        ValueRefused, // the validator does not accept the value
     };
 
     int pageId = -1;

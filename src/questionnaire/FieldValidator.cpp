@@ -70,8 +70,8 @@ bool FieldValidator::acceptsInteger(const QString& text) const
     bool positive = false;
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool digit = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                           (c.unicode() >= zero.unicode() && c.unicode() < zero.unicode() + 10);
+        const bool digit = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c.unicode() >= zero.unicode() && c.unicode() < zero.unicode() + 10);
         if (digit) {
             lastWasDigit = true;
             continue;

@@ -16,8 +16,7 @@
 #include <QPixmap>
 #include <QRegExpValidator>
 
-namespace
-{
+namespace {
     const QString labelPadding = QStringLiteral("        ");
 
     // The colour of a label in good standing, taken from the first label ever coloured.
@@ -52,12 +51,8 @@ bool InputPage::GenericParam::isAcceptable() const
 
 InputPage::GenericParam::~GenericParam() = default;
 
-InputPage::LineEditParam::LineEditParam(const QString& paramName,
-                                        QLabel* paramLabel,
-                                        bool isMandatory,
-                                        QLineEdit* edit,
-                                        bool withValidator,
-                                        const FieldValidator& fieldValidator)
+InputPage::LineEditParam::LineEditParam(const QString& paramName, QLabel* paramLabel, bool isMandatory, QLineEdit* edit,
+                                        bool withValidator, const FieldValidator& fieldValidator)
     : GenericParam(paramName, paramLabel, isMandatory)
     , lineEdit(edit)
     , hasValidator(withValidator)
@@ -81,9 +76,7 @@ QWidget* InputPage::LineEditParam::widget() const
     return lineEdit;
 }
 
-InputPage::ComboBoxParam::ComboBoxParam(const QString& paramName,
-                                        QLabel* paramLabel,
-                                        QComboBox* combo,
+InputPage::ComboBoxParam::ComboBoxParam(const QString& paramName, QLabel* paramLabel, QComboBox* combo,
                                         const QStringList& tagValues)
     : GenericParam(paramName, paramLabel, false)
     , comboBox(combo)
@@ -145,8 +138,8 @@ InputPage::InputPage(int id, const QJsonObject& page, const QDir& uiDir, QWidget
             }
             connect(edit, &QLineEdit::textChanged, this, &InputPage::completeChanged);
             connect(edit, &QLineEdit::textChanged, this, &InputPage::markErrors);
-            items.append(
-                new LineEditParam(item.paramName, label, field.mandatory(), edit, field.hasValidator(), field.validator()));
+            items.append(new LineEditParam(item.paramName, label, field.mandatory(), edit, field.hasValidator(),
+                                           field.validator()));
             Dependencies::storeFieldRule(item, state);
             break;
         }
@@ -256,7 +249,8 @@ bool InputPage::valueOf(const QString& name, QString& value) const
 
 void InputPage::updateDependencies()
 {
-    const QVector<Dependencies::FieldState> states = Dependencies::fieldStates(fieldValues(items), WizardState::instance());
+    const QVector<Dependencies::FieldState> states
+        = Dependencies::fieldStates(fieldValues(items), WizardState::instance());
     for (int i = 0; i < items.size(); ++i) {
         if (states.at(i) != Dependencies::FieldState::Free) {
             items.at(i)->widget()->setEnabled(states.at(i) == Dependencies::FieldState::Enabled);

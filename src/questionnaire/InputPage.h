@@ -41,12 +41,8 @@ public:
     class LineEditParam : public GenericParam
     {
     public:
-        LineEditParam(const QString& paramName,
-                      QLabel* paramLabel,
-                      bool isMandatory,
-                      QLineEdit* edit,
-                      bool withValidator,
-                      const FieldValidator& fieldValidator);
+        LineEditParam(const QString& paramName, QLabel* paramLabel, bool isMandatory, QLineEdit* edit,
+                      bool withValidator, const FieldValidator& fieldValidator);
         QString value() const override;
         bool isAcceptable() const override;
         QWidget* widget() const override;

@@ -21,9 +21,9 @@ class Questionnaire
 public:
     struct Walk
     {
-        bool finished = false;    // the review page was reached
+        bool finished = false; // the review page was reached
         QList<int> visitedPageIds; // in the order shown
-        int stoppedPageId = -1;    // the page whose Next stays disabled, when not finished
+        int stoppedPageId = -1; // the page whose Next stays disabled, when not finished
         QList<FieldRefusal> refusals; // that page's unacceptable fields
     };
 

@@ -27,8 +27,8 @@ QuestionnaireField QuestionnaireField::fromItem(const UiItem& item, const Wizard
             }
         }
         if (hasRestored) {
-            field.m_currentIndex =
-                rowWithTagValue(field.m_paramValues, field.m_values.size(), restored, field.m_currentIndex);
+            field.m_currentIndex
+                = rowWithTagValue(field.m_paramValues, field.m_values.size(), restored, field.m_currentIndex);
         }
         return field;
     }
@@ -41,7 +41,8 @@ QuestionnaireField QuestionnaireField::fromItem(const UiItem& item, const Wizard
         field.m_validator = FieldValidator::fromText(item.validator);
         if (!field.m_validator.isValid()) {
             // For the template author: the field will accept no text at all.
-            qWarning().noquote() << QStringLiteral("UI file: field '%1' has an invalid validator '%2' (%3); it accepts no value")
+            qWarning().noquote() << QStringLiteral(
+                                        "UI file: field '%1' has an invalid validator '%2' (%3); it accepts no value")
                                         .arg(item.paramName, item.validator, field.m_validator.errorString());
         }
     }
@@ -150,9 +151,7 @@ QString QuestionnaireField::comboValue(const QStringList& paramValues, int index
     return paramValues.value(index);
 }
 
-int QuestionnaireField::rowWithTagValue(const QStringList& paramValues,
-                                        int rowCount,
-                                        const QString& value,
+int QuestionnaireField::rowWithTagValue(const QStringList& paramValues, int rowCount, const QString& value,
                                         int fallback)
 {
     int found = fallback;
@@ -164,10 +163,7 @@ int QuestionnaireField::rowWithTagValue(const QStringList& paramValues,
     return found;
 }
 
-bool QuestionnaireField::lineEditAcceptable(bool enabled,
-                                            const QString& text,
-                                            bool mandatory,
-                                            bool hasValidator,
+bool QuestionnaireField::lineEditAcceptable(bool enabled, const QString& text, bool mandatory, bool hasValidator,
                                             const FieldValidator& validator)
 {
     if (!enabled) {

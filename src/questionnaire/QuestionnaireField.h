@@ -51,10 +51,7 @@ public:
     static QString comboValue(const QStringList& paramValues, int index);
     // The last of rowCount rows whose tag value equals value, or fallback.
     static int rowWithTagValue(const QStringList& paramValues, int rowCount, const QString& value, int fallback);
-    static bool lineEditAcceptable(bool enabled,
-                                   const QString& text,
-                                   bool mandatory,
-                                   bool hasValidator,
+    static bool lineEditAcceptable(bool enabled, const QString& text, bool mandatory, bool hasValidator,
                                    const FieldValidator& validator);
 
 private:

@@ -100,8 +100,8 @@ QList<FieldRefusal> QuestionnairePage::refusals() const
         refusal.fieldName = field.name();
         refusal.fieldLabel = field.label();
         refusal.value = field.value();
-        refusal.reason =
-            refusal.value.isEmpty() ? FieldRefusal::Reason::EmptyMandatory : FieldRefusal::Reason::ValueRefused;
+        refusal.reason
+            = refusal.value.isEmpty() ? FieldRefusal::Reason::EmptyMandatory : FieldRefusal::Reason::ValueRefused;
         list.append(refusal);
     }
     return list;

@@ -60,13 +60,11 @@ void TestLoadFilePage::initTestCase()
 {
     TestIsolation::isolate();
     Prompts::setTestMode(true);
-    m_siteLines = QStringList{QStringLiteral("[SYSTEM Params]"),
-                              QStringLiteral("VoIPIP = %VOIP_IP%"),
-                              QStringLiteral("; common part"),
-                              QStringLiteral("; couldn't find #include parts/missing.inc"),
-                              QStringLiteral("Mode = %MODE%"),
-                              QStringLiteral("  ;; indented: kept"),
-                              QStringLiteral("<b>not markup</b>")};
+    m_siteLines
+        = QStringList{QStringLiteral("[SYSTEM Params]"),  QStringLiteral("VoIPIP = %VOIP_IP%"),
+                      QStringLiteral("; common part"),    QStringLiteral("; couldn't find #include parts/missing.inc"),
+                      QStringLiteral("Mode = %MODE%"),    QStringLiteral("  ;; indented: kept"),
+                      QStringLiteral("<b>not markup</b>")};
 }
 
 void TestLoadFilePage::init()
@@ -196,7 +194,8 @@ void TestLoadFilePage::startFolder()
         QVERIFY2(dir.isEmpty(), qPrintable(dir));
     }
     // The folder of the chosen file is remembered whatever the mode.
-    QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(siteFile(QStringLiteral("site.template"))).absolutePath());
+    QCOMPARE(Settings::string(Settings::Key::OpenPath),
+             QFileInfo(siteFile(QStringLiteral("site.template"))).absolutePath());
 }
 
 void TestLoadFilePage::loadTemplate()
@@ -249,7 +248,8 @@ void TestLoadFilePage::uiFileFailuresKeepThePreviousState_data()
     QTest::addColumn<QString>("templateName");
     QTest::addColumn<QString>("message"); // a prefix of the warning
 
-    QTest::newRow("no UI file") << QStringLiteral("lonely.template") << QStringLiteral("Can't find matching UI file 'lonely.ui'");
+    QTest::newRow("no UI file") << QStringLiteral("lonely.template")
+                                << QStringLiteral("Can't find matching UI file 'lonely.ui'");
     QTest::newRow("UI file of the full name only")
         << QStringLiteral("dotted.name.template") << QStringLiteral("Can't find matching UI file 'dotted.ui'");
     QTest::newRow("invalid JSON") << QStringLiteral("broken.template") << QStringLiteral("Error parsing UI file : ");
@@ -292,8 +292,9 @@ void TestLoadFilePage::uiFileFailuresKeepThePreviousState()
 void TestLoadFilePage::tagsFileRestoresTheAnswers()
 {
     const QString tagsPath = m_dir->filePath(QStringLiteral("saved/run.tags"));
-    write(tagsPath, QByteArray("/out/chosen.ini\n") + siteFile(QStringLiteral("site.template")).toLocal8Bit() +
-                        "\n%MODE% sbc\n%VOIP_IP% 192.168.0.9\n%VOIP_IP% 192.168.0.10\n%UNUSED_PREFIX_LEN% 24\n");
+    write(tagsPath,
+          QByteArray("/out/chosen.ini\n") + siteFile(QStringLiteral("site.template")).toLocal8Bit()
+              + "\n%MODE% sbc\n%VOIP_IP% 192.168.0.9\n%VOIP_IP% 192.168.0.10\n%UNUSED_PREFIX_LEN% 24\n");
     // A UI file beside the tags file must not be used.
     write(m_dir->filePath(QStringLiteral("saved/run.ui")), R"({"pages":[{"title":"Wrong"}]})");
     write(m_dir->filePath(QStringLiteral("saved/site.ui")), R"({"pages":[{"title":"Wrong"}]})");
@@ -355,7 +356,8 @@ void TestLoadFilePage::tagsFileFailuresAreSilent()
 void TestLoadFilePage::upperCaseTagsExtensionIsATemplate()
 {
     const QString path = siteFile(QStringLiteral("saved.TAGS"));
-    write(path, QByteArray("/out/x.ini\n") + siteFile(QStringLiteral("rack.east.template")).toLocal8Bit() + "\n%A% 1\n");
+    write(path,
+          QByteArray("/out/x.ini\n") + siteFile(QStringLiteral("rack.east.template")).toLocal8Bit() + "\n%A% 1\n");
     write(siteFile(QStringLiteral("saved.ui")), R"({"fileName":"from-ui.ini","pages":[{"title":"Saved"}]})");
 
     choose(path);

@@ -76,8 +76,8 @@ void TestTagsFile::read_data()
                                               << true << TagsFile::Status::Ok << TagList();
     QTest::newRow("text before the name") << QByteArray("junk %A% 1\n") << QStringLiteral("x.ini") << true
                                           << TagsFile::Status::Ok << TagList{tag("A", "1")};
-    QTest::newRow("first enclosed name decides") << QByteArray("%A%B% 2\n") << QStringLiteral("x.ini") << true
-                                                 << TagsFile::Status::Ok << TagList{tag("B", "2")};
+    QTest::newRow("first enclosed name decides")
+        << QByteArray("%A%B% 2\n") << QStringLiteral("x.ini") << true << TagsFile::Status::Ok << TagList{tag("B", "2")};
     QTest::newRow("value with percent signs") << QByteArray("%A% 50% of %B%\n") << QStringLiteral("x.ini") << true
                                               << TagsFile::Status::Ok << TagList{tag("A", "50% of %B%")};
     QTest::newRow("empty first line") << QByteArray("%A% 1\n") << QString() << true << TagsFile::Status::NoOutputName
@@ -138,8 +138,8 @@ void TestTagsFile::relativeTemplatePathFollowsCurrentFolder()
 
 void TestTagsFile::byteOrderMarkAndCrLf()
 {
-    const QByteArray content =
-        QByteArray("\xef\xbb\xbfout.ini\r\n") + m_template.toLocal8Bit() + "\r\n%NAME% caf\xc3\xa9\r\n";
+    const QByteArray content
+        = QByteArray("\xef\xbb\xbfout.ini\r\n") + m_template.toLocal8Bit() + "\r\n%NAME% caf\xc3\xa9\r\n";
     const TagsFile tags = TagsFile::read(write(QStringLiteral("bom.tags"), content));
     QVERIFY(tags.isValid());
     QCOMPARE(tags.outputFileName(), QStringLiteral("out.ini"));

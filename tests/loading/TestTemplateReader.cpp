@@ -129,12 +129,14 @@ void TestTemplateReader::expansion_data()
 
     const auto l = [](const char* text) { return QString::fromLatin1(text); };
 
-    QTest::newRow("no includes") << QStringList{l("t.template"), l("a\nb\n")} << QStringList() << QStringList{l("a"), l("b")};
-    QTest::newRow("one include") << QStringList{l("t.template"), l("a\n#include part.txt\nb\n"), l("part.txt"), l("p1\n;;x\np2\n")}
+    QTest::newRow("no includes") << QStringList{l("t.template"), l("a\nb\n")} << QStringList()
+                                 << QStringList{l("a"), l("b")};
+    QTest::newRow("one include") << QStringList{l("t.template"), l("a\n#include part.txt\nb\n"), l("part.txt"),
+                                                l("p1\n;;x\np2\n")}
                                  << QStringList() << QStringList{l("a"), l("p1"), l("p2"), l("b")};
     QTest::newRow("keyword case and blanks")
-        << QStringList{l("t.template"), l("  \t#INCLUDE   part.txt trailing words\n#Include\tpart.txt\n"), l("part.txt"),
-                       l("p\n")}
+        << QStringList{l("t.template"), l("  \t#INCLUDE   part.txt trailing words\n#Include\tpart.txt\n"),
+                       l("part.txt"), l("p\n")}
         << QStringList() << QStringList{l("p"), l("p")};
     QTest::newRow("not include lines")
         << QStringList{l("t.template"), l("#include\n#includepart.txt\nx #include part.txt\n; #include part.txt\n"),
@@ -142,9 +144,10 @@ void TestTemplateReader::expansion_data()
         << QStringList()
         << QStringList{l("#include"), l("#includepart.txt"), l("x #include part.txt"), l("; #include part.txt")};
     QTest::newRow("nested, relative to the main folder")
-        << QStringList{l("t.template"), l("top\n#include sub/one.txt\nbottom\n"), l("sub/one.txt"),
-                       l("one-a\n#include two.txt\none-b\n"), l("two.txt"), l("two\n"), l("sub/two.txt"),
-                       l("wrong folder\n")}
+        << QStringList{l("t.template"),  l("top\n#include sub/one.txt\nbottom\n"),
+                       l("sub/one.txt"), l("one-a\n#include two.txt\none-b\n"),
+                       l("two.txt"),     l("two\n"),
+                       l("sub/two.txt"), l("wrong folder\n")}
         << QStringList() << QStringList{l("top"), l("one-a"), l("two"), l("one-b"), l("bottom")};
     QTest::newRow("missing twice") << QStringList{l("t.template"), l("a\n#include gone.txt\nb\n#include gone.txt\nc\n")}
                                    << QStringList()
@@ -152,23 +155,22 @@ void TestTemplateReader::expansion_data()
                                                   l("; couldn't find #include gone.txt"), l("c")};
     QTest::newRow("missing inside an included file")
         << QStringList{l("t.template"), l("a\n#include one.txt\nb\n"), l("one.txt"), l("x\n#include gone.txt\ny\n")}
-        << QStringList()
-        << QStringList{l("a"), l("x"), l("; couldn't find #include gone.txt"), l("y"), l("b")};
+        << QStringList() << QStringList{l("a"), l("x"), l("; couldn't find #include gone.txt"), l("y"), l("b")};
     QTest::newRow("unreadable dropped") << QStringList{l("t.template"), l("a\n#include dir.txt\nb\n")}
                                         << QStringList{l("dir.txt")} << QStringList{l("a"), l("b")};
     QTest::newRow("empty included file") << QStringList{l("t.template"), l("a\n#include e.txt\nb\n"), l("e.txt"), l("")}
                                          << QStringList() << QStringList{l("a"), l("b")};
-    QTest::newRow("same file twice, nested")
-        << QStringList{l("t.template"), l("#include one.txt\n#include one.txt\n"), l("one.txt"),
-                       l("o\n#include two.txt\n"), l("two.txt"), l("t\n")}
-        << QStringList() << QStringList{l("o"), l("t"), l("o"), l("t")};
-    QTest::newRow("mixed") << QStringList{l("t.template"),
-                                          l(";; header\n#include a.txt\nmid\n#include nope.txt\n#include d\nend\n"),
-                                          l("a.txt"), l("a1\n#include b.txt\n#include nope.txt\na2\n"), l("b.txt"),
-                                          l(";;b0\nb1\n#include d\n")}
-                           << QStringList{l("d")}
-                           << QStringList{l("a1"), l("b1"), l("; couldn't find #include nope.txt"), l("a2"), l("mid"),
-                                          l("; couldn't find #include nope.txt"), l("end")};
+    QTest::newRow("same file twice, nested") << QStringList{l("t.template"), l("#include one.txt\n#include one.txt\n"),
+                                                            l("one.txt"),    l("o\n#include two.txt\n"),
+                                                            l("two.txt"),    l("t\n")}
+                                             << QStringList() << QStringList{l("o"), l("t"), l("o"), l("t")};
+    QTest::newRow("mixed")
+        << QStringList{l("t.template"), l(";; header\n#include a.txt\nmid\n#include nope.txt\n#include d\nend\n"),
+                       l("a.txt"),      l("a1\n#include b.txt\n#include nope.txt\na2\n"),
+                       l("b.txt"),      l(";;b0\nb1\n#include d\n")}
+        << QStringList{l("d")} << QStringList{l("a1"), l("b1"),  l("; couldn't find #include nope.txt"),
+                                              l("a2"), l("mid"), l("; couldn't find #include nope.txt"),
+                                              l("end")};
 }
 
 void TestTemplateReader::expansion()

@@ -308,7 +308,8 @@ void TestUiFile::mandatory_data()
     QTest::newRow("string false") << QByteArray(R"({"paramName":"A","mandatory":"false"})") << false;
     QTest::newRow("number 1") << QByteArray(R"({"paramName":"A","mandatory":1})") << false;
     QTest::newRow("null") << QByteArray(R"({"paramName":"A","mandatory":null})") << false;
-    QTest::newRow("combo box never") << QByteArray(R"({"type":"combobox","paramName":"A","values":["x"],"mandatory":true})")
+    QTest::newRow("combo box never") << QByteArray(
+        R"({"type":"combobox","paramName":"A","values":["x"],"mandatory":true})")
                                      << false;
 }
 

@@ -9,8 +9,7 @@ using Fields = QList<FieldValue>;
 Q_DECLARE_METATYPE(States)
 Q_DECLARE_METATYPE(Fields)
 
-namespace
-{
+namespace {
     constexpr auto Free = Dependencies::FieldState::Free;
     constexpr auto On = Dependencies::FieldState::Enabled;
     constexpr auto Off = Dependencies::FieldState::Disabled;
@@ -98,8 +97,8 @@ void TestDependencies::fieldStates_data()
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<States>("states");
 
-    QTest::newRow("no rules") << QStringList() << QStringList()
-                              << Fields{{QStringLiteral("A"), QStringLiteral("1")}} << States{Free};
+    QTest::newRow("no rules") << QStringList() << QStringList() << Fields{{QStringLiteral("A"), QStringLiteral("1")}}
+                              << States{Free};
     QTest::newRow("same page value, defaults")
         << QStringList{QStringLiteral("B=A::")} << QStringList()
         << Fields{{QStringLiteral("A"), QStringLiteral("0")}, {QStringLiteral("B"), QString()}} << States{Free, Off};
@@ -116,30 +115,26 @@ void TestDependencies::fieldStates_data()
         << QStringList{QStringLiteral("B=A:1:")} << QStringList{QStringLiteral("2:A=1"), QStringLiteral("3:A=2")}
         << Fields{{QStringLiteral("B"), QString()}} << States{Off};
     QTest::newRow("nowhere, defaults disable") << QStringList{QStringLiteral("B=A::")} << QStringList()
-                                              << Fields{{QStringLiteral("B"), QString()}} << States{Off};
+                                               << Fields{{QStringLiteral("B"), QString()}} << States{Off};
     QTest::newRow("nowhere, enable list disables") << QStringList{QStringLiteral("B=A:1:")} << QStringList()
-                                                  << Fields{{QStringLiteral("B"), QString()}} << States{Off};
-    QTest::newRow("nowhere, disable list without empty")
-        << QStringList{QStringLiteral("B=A::off")} << QStringList() << Fields{{QStringLiteral("B"), QString()}}
-        << States{On};
-    QTest::newRow("no cascade")
-        << QStringList{QStringLiteral("B=A::"), QStringLiteral("C=B::")} << QStringList()
-        << Fields{{QStringLiteral("A"), QStringLiteral("0")},
-                  {QStringLiteral("B"), QStringLiteral("5")},
-                  {QStringLiteral("C"), QString()}}
-        << States{Free, Off, On};
-    QTest::newRow("first field of a name is the control")
-        << QStringList{QStringLiteral("B=A:1:")} << QStringList()
-        << Fields{{QStringLiteral("A"), QStringLiteral("1")},
-                  {QStringLiteral("A"), QStringLiteral("2")},
-                  {QStringLiteral("B"), QString()}}
-        << States{Free, Free, On};
-    QTest::newRow("one rule governs both fields of a name")
-        << QStringList{QStringLiteral("B=A:1:")} << QStringList()
-        << Fields{{QStringLiteral("A"), QStringLiteral("1")},
-                  {QStringLiteral("B"), QString()},
-                  {QStringLiteral("B"), QString()}}
-        << States{Free, On, On};
+                                                   << Fields{{QStringLiteral("B"), QString()}} << States{Off};
+    QTest::newRow("nowhere, disable list without empty") << QStringList{QStringLiteral("B=A::off")} << QStringList()
+                                                         << Fields{{QStringLiteral("B"), QString()}} << States{On};
+    QTest::newRow("no cascade") << QStringList{QStringLiteral("B=A::"), QStringLiteral("C=B::")} << QStringList()
+                                << Fields{{QStringLiteral("A"), QStringLiteral("0")},
+                                          {QStringLiteral("B"), QStringLiteral("5")},
+                                          {QStringLiteral("C"), QString()}}
+                                << States{Free, Off, On};
+    QTest::newRow("first field of a name is the control") << QStringList{QStringLiteral("B=A:1:")} << QStringList()
+                                                          << Fields{{QStringLiteral("A"), QStringLiteral("1")},
+                                                                    {QStringLiteral("A"), QStringLiteral("2")},
+                                                                    {QStringLiteral("B"), QString()}}
+                                                          << States{Free, Free, On};
+    QTest::newRow("one rule governs both fields of a name") << QStringList{QStringLiteral("B=A:1:")} << QStringList()
+                                                            << Fields{{QStringLiteral("A"), QStringLiteral("1")},
+                                                                      {QStringLiteral("B"), QString()},
+                                                                      {QStringLiteral("B"), QString()}}
+                                                            << States{Free, On, On};
 }
 
 void TestDependencies::fieldStates()
@@ -153,10 +148,10 @@ void TestDependencies::fieldStates()
     for (const QString& rule : rules) {
         const QString name = rule.section(QLatin1Char('='), 0, 0);
         const QStringList parts = rule.section(QLatin1Char('='), 1).split(QLatin1Char(':'));
-        const auto values = [](const QString& text) {
-            return text.isEmpty() ? QStringList() : text.split(QLatin1Char('|'));
-        };
-        state.dependencyRules.insert(name, Dependencies::makeRule(parts.at(0), values(parts.at(1)), values(parts.at(2))));
+        const auto values
+            = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(QLatin1Char('|')); };
+        state.dependencyRules.insert(name,
+                                     Dependencies::makeRule(parts.at(0), values(parts.at(1)), values(parts.at(2))));
     }
     for (const QString& entry : store) {
         const int page = entry.section(QLatin1Char(':'), 0, 0).toInt();
@@ -196,7 +191,7 @@ void TestDependencies::rulesFromUiPage()
 void TestDependencies::nextPageId_data()
 {
     QTest::addColumn<QStringList>("pageRules"); // id=depends:enable
-    QTest::addColumn<QStringList>("store");     // page:name=value
+    QTest::addColumn<QStringList>("store"); // page:name=value
     QTest::addColumn<int>("candidate");
     QTest::addColumn<int>("next");
 
@@ -205,16 +200,15 @@ void TestDependencies::nextPageId_data()
                                   << 3;
     QTest::newRow("rule skips on zero") << QStringList{QStringLiteral("3=X:")} << QStringList{QStringLiteral("2:X=0")}
                                         << 3 << 4;
-    QTest::newRow("two skipped in a row")
-        << QStringList{QStringLiteral("3=X:"), QStringLiteral("4=Y:")}
-        << QStringList{QStringLiteral("2:X=0"), QStringLiteral("2:Y=")} << 3 << 5;
+    QTest::newRow("two skipped in a row") << QStringList{QStringLiteral("3=X:"), QStringLiteral("4=Y:")}
+                                          << QStringList{QStringLiteral("2:X=0"), QStringLiteral("2:Y=")} << 3 << 5;
     QTest::newRow("skip one, show the next")
         << QStringList{QStringLiteral("3=X:"), QStringLiteral("4=Y:")}
         << QStringList{QStringLiteral("2:X=0"), QStringLiteral("2:Y=on")} << 3 << 4;
     QTest::newRow("tag of a never-visited page") << QStringList{QStringLiteral("3=LATER:")} << QStringList() << 3 << 4;
     QTest::newRow("enable list, value absent") << QStringList{QStringLiteral("3=X:yes")} << QStringList() << 3 << 4;
-    QTest::newRow("enable list, value listed") << QStringList{QStringLiteral("3=X:yes")}
-                                               << QStringList{QStringLiteral("2:X=yes")} << 3 << 3;
+    QTest::newRow("enable list, value listed")
+        << QStringList{QStringLiteral("3=X:yes")} << QStringList{QStringLiteral("2:X=yes")} << 3 << 3;
     QTest::newRow("rule of an earlier page does not matter")
         << QStringList{QStringLiteral("2=X:")} << QStringList() << 3 << 3;
     QTest::newRow("no wizard") << QStringList() << QStringList() << -1 << -1;
@@ -231,8 +225,9 @@ void TestDependencies::nextPageId()
         const int id = rule.section(QLatin1Char('='), 0, 0).toInt();
         const QString depends = rule.section(QLatin1Char('='), 1).section(QLatin1Char(':'), 0, 0);
         const QString enable = rule.section(QLatin1Char(':'), 1);
-        state.dependencyRules.insert(Dependencies::pageKey(id),
-                                     Dependencies::makeRule(depends, enable.isEmpty() ? QStringList() : QStringList{enable}, {}));
+        state.dependencyRules.insert(
+            Dependencies::pageKey(id),
+            Dependencies::makeRule(depends, enable.isEmpty() ? QStringList() : QStringList{enable}, {}));
     }
     for (const QString& entry : store) {
         const int page = entry.section(QLatin1Char(':'), 0, 0).toInt();

@@ -24,8 +24,7 @@
 using Tags = QHash<QString, QString>;
 Q_DECLARE_METATYPE(Tags)
 
-namespace
-{
+namespace {
     struct Cell
     {
         int row = -1;
@@ -172,8 +171,9 @@ void TestInputPage::everyItemType()
     for (const auto* item : page.items) {
         names.append(item->name);
     }
-    QCOMPARE(names, QStringList({QStringLiteral("NAME"), QStringLiteral("KIND"), QStringLiteral("NOLABEL"),
-                                 QStringLiteral("RANGE"), QStringLiteral("OPT")}));
+    QCOMPARE(names,
+             QStringList({QStringLiteral("NAME"), QStringLiteral("KIND"), QStringLiteral("NOLABEL"),
+                          QStringLiteral("RANGE"), QStringLiteral("OPT")}));
 
     // A heading first in the array gets no empty row above it; a later one does.
     QCOMPARE(labelText(&page, 0), QStringLiteral("<h3>Top"));
@@ -269,12 +269,14 @@ void TestInputPage::acceptabilityMatchesTheLineEdit_data()
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QString>("text");
 
-    const QStringList texts{QStringLiteral("5"),   QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("-5"),
-                            QStringLiteral("-0"),  QStringLiteral("+3"), QStringLiteral("-"),  QStringLiteral("07"),
-                            QStringLiteral(" 5"),  QStringLiteral("5 "), QStringLiteral("5a"), QStringLiteral("1,0"),
+    const QStringList texts{QStringLiteral("5"),   QStringLiteral("10"),          QStringLiteral("11"),
+                            QStringLiteral("-5"),  QStringLiteral("-0"),          QStringLiteral("+3"),
+                            QStringLiteral("-"),   QStringLiteral("07"),          QStringLiteral(" 5"),
+                            QStringLiteral("5 "),  QStringLiteral("5a"),          QStringLiteral("1,0"),
                             QStringLiteral("5.0"), QStringLiteral("99999999999"), QStringLiteral("abc")};
-    for (const QString& validator : {QStringLiteral("int:1,10"), QStringLiteral("int:-5,5"), QStringLiteral("int:0,5"),
-                                     QStringLiteral("int:-10,-1"), QStringLiteral("[a-z]+"), QStringLiteral("[0-9]*")}) {
+    for (const QString& validator :
+         {QStringLiteral("int:1,10"), QStringLiteral("int:-5,5"), QStringLiteral("int:0,5"),
+          QStringLiteral("int:-10,-1"), QStringLiteral("[a-z]+"), QStringLiteral("[0-9]*")}) {
         for (const QString& text : texts) {
             QTest::addRow("%s on '%s'", qPrintable(validator), qPrintable(text)) << validator << text;
         }
@@ -457,8 +459,8 @@ void TestInputPage::wizardMatchesTheModel_data()
     QTest::newRow("no voice") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("VOICE=0")};
     QTest::newRow("advanced") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("ADVANCED=1"),
                                              QStringLiteral("MTU=9000")};
-    QTest::newRow("dhcp, bad address")
-        << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("MODE=dhcp"), QStringLiteral("LAN_IP=x")};
+    QTest::newRow("dhcp, bad address") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("MODE=dhcp"),
+                                                      QStringLiteral("LAN_IP=x")};
     QTest::newRow("refused port") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("PORT=0")};
     QTest::newRow("refused contact") << QStringList{QStringLiteral("LAN_NETMASK=255.0.255.0")};
 }

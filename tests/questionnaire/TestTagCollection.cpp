@@ -32,11 +32,11 @@ void TestTagCollection::derivedValues_data()
     QTest::addColumn<QString>("derivedName");
     QTest::addColumn<QString>("derivedValue");
 
-    const auto row = [](const char* tag, const char* name, const char* value, const char* derivedName,
-                        const char* derivedValue) {
-        QTest::newRow(tag) << QString::fromLatin1(name) << QString::fromUtf8(value) << QString::fromLatin1(derivedName)
-                           << QString::fromLatin1(derivedValue);
-    };
+    const auto row
+        = [](const char* tag, const char* name, const char* value, const char* derivedName, const char* derivedValue) {
+              QTest::newRow(tag) << QString::fromLatin1(name) << QString::fromUtf8(value)
+                                 << QString::fromLatin1(derivedName) << QString::fromLatin1(derivedValue);
+          };
     row("prefix of /24", "LAN_NETMASK", "255.255.255.0", "LAN_PREFIX_LEN", "24");
     row("wildcard of /24", "LAN_NETMASK", "255.255.255.0", "LAN_WILDCARD_MASK", "0.0.0.255");
     row("prefix of empty", "LAN_NETMASK", "", "LAN_PREFIX_LEN", "-1");
@@ -83,7 +83,8 @@ void TestTagCollection::derivedNames_data()
 
     QTest::newRow("plain") << QStringLiteral("VOIP_IP") << QStringList{QStringLiteral("VOIP_IP")};
     QTest::newRow("lower-case netmask") << QStringLiteral("lan_netmask") << QStringList{QStringLiteral("lan_netmask")};
-    QTest::newRow("netmask in the middle") << QStringLiteral("A_NETMASK_B") << QStringList{QStringLiteral("A_NETMASK_B")};
+    QTest::newRow("netmask in the middle")
+        << QStringLiteral("A_NETMASK_B") << QStringList{QStringLiteral("A_NETMASK_B")};
     QTest::newRow("string in the middle") << QStringLiteral("STRING_A") << QStringList{QStringLiteral("STRING_A")};
     QTest::newRow("bare netmask") << QStringLiteral("NETMASK")
                                   << QStringList{QStringLiteral("NETMASK"), QStringLiteral("PREFIX_LEN"),
@@ -108,14 +109,16 @@ void TestTagCollection::collectReplacesThePageMap()
     state.setTag(2, QStringLiteral("OLD"), QStringLiteral("x"));
     state.setTag(3, QStringLiteral("OTHER"), QStringLiteral("y"));
 
-    TagCollection::collect(2, {{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
-                               {QStringLiteral("NAME_STRING"), QStringLiteral("abc")}},
+    TagCollection::collect(2,
+                           {{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
+                            {QStringLiteral("NAME_STRING"), QStringLiteral("abc")}},
                            state);
-    QCOMPARE(state.pageTags.value(2), (Tags{{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
-                                            {QStringLiteral("LAN_PREFIX_LEN"), QStringLiteral("16")},
-                                            {QStringLiteral("LAN_WILDCARD_MASK"), QStringLiteral("0.0.255.255")},
-                                            {QStringLiteral("NAME_STRING"), QStringLiteral("abc")},
-                                            {QStringLiteral("NAME_STRING_LEN"), QStringLiteral("3")}}));
+    QCOMPARE(state.pageTags.value(2),
+             (Tags{{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
+                   {QStringLiteral("LAN_PREFIX_LEN"), QStringLiteral("16")},
+                   {QStringLiteral("LAN_WILDCARD_MASK"), QStringLiteral("0.0.255.255")},
+                   {QStringLiteral("NAME_STRING"), QStringLiteral("abc")},
+                   {QStringLiteral("NAME_STRING_LEN"), QStringLiteral("3")}}));
     QCOMPARE(state.pageTags.value(3), (Tags{{QStringLiteral("OTHER"), QStringLiteral("y")}}));
 
     TagCollection::collect(2, {}, state);
@@ -126,10 +129,11 @@ void TestTagCollection::laterItemWins()
 {
     WizardState& state = WizardState::instance();
     // The second field's own value replaces the first field's derived tag of the same name.
-    TagCollection::collect(2, {{QStringLiteral("A_NETMASK"), QStringLiteral("255.0.0.0")},
-                               {QStringLiteral("A_PREFIX_LEN"), QStringLiteral("manual")},
-                               {QStringLiteral("B"), QStringLiteral("1")},
-                               {QStringLiteral("B"), QStringLiteral("2")}},
+    TagCollection::collect(2,
+                           {{QStringLiteral("A_NETMASK"), QStringLiteral("255.0.0.0")},
+                            {QStringLiteral("A_PREFIX_LEN"), QStringLiteral("manual")},
+                            {QStringLiteral("B"), QStringLiteral("1")},
+                            {QStringLiteral("B"), QStringLiteral("2")}},
                            state);
     QCOMPARE(state.pageTags.value(2).value(QStringLiteral("A_PREFIX_LEN")), QStringLiteral("manual"));
     QCOMPARE(state.pageTags.value(2).value(QStringLiteral("B")), QStringLiteral("2"));
