@@ -20,6 +20,11 @@ void WizardState::loadTemplate(const QString& path)
     templatePath = path;
 }
 
+void WizardState::expandIncludes(const QString& folder)
+{
+    templateLines = TemplateReader::expandIncludes(templateLines, folder);
+}
+
 void WizardState::setTag(int pageId, const QString& name, const QString& value)
 {
     pageTags[pageId][name] = value;

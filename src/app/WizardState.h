@@ -16,6 +16,8 @@ public:
     static WizardState& instance();
 
     void loadTemplate(const QString& path);
+    // Expands the "#include" lines of templateLines, relative names taken from folder.
+    void expandIncludes(const QString& folder);
 
     void setTag(int pageId, const QString& name, const QString& value);
     void removePageTags(int pageId);
