@@ -97,11 +97,9 @@ void LoadFilePage::loadFile()
         return;
     }
 
-    const QString uiName = templateInfo.baseName() + QStringLiteral(".ui");
-    const QString uiPath = templateInfo.absoluteDir().filePath(uiName);
+    const QString uiPath = UiFile::matchingPath(templatePath);
     if (!QFileInfo::exists(uiPath)) {
-        Prompts::warning(this, QStringLiteral("Warning"),
-                         QStringLiteral("Can't find matching UI file '") + uiName + QLatin1Char('\''));
+        Prompts::warning(this, QStringLiteral("Warning"), UiFile::missingMessage(UiFile::matchingName(templatePath)));
         return;
     }
 

@@ -4,7 +4,7 @@
 #include <QRegExp>
 #include <QTextStream>
 
-TagsFile TagsFile::read(const QString& path)
+TagsFile TagsFile::read(const QString& path, TemplateCheck check)
 {
     TagsFile result;
     QFile file(path);
@@ -21,7 +21,8 @@ TagsFile TagsFile::read(const QString& path)
     }
 
     result.m_templatePath = in.readLine();
-    if (result.m_templatePath.isEmpty() || !QFile::exists(result.m_templatePath)) {
+    if (check == TemplateCheck::Required
+        && (result.m_templatePath.isEmpty() || !QFile::exists(result.m_templatePath))) {
         result.m_status = Status::TemplateMissing;
         return result;
     }

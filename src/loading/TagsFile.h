@@ -17,7 +17,13 @@ public:
         TemplateMissing,
     };
 
-    static TagsFile read(const QString& path);
+    enum class TemplateCheck
+    {
+        Required,   // as the load page reads it: a missing template fails the read
+        NotRequired // the caller names another template
+    };
+
+    static TagsFile read(const QString& path, TemplateCheck check = TemplateCheck::Required);
 
     Status status() const;
     bool isValid() const;

@@ -1,6 +1,8 @@
 #include "loading/UiFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -82,4 +84,19 @@ QList<UiPage> UiFile::parsedPages() const
 QString UiFile::fileName() const
 {
     return m_fileName;
+}
+
+QString UiFile::matchingName(const QString& templatePath)
+{
+    return QFileInfo(templatePath).baseName() + QStringLiteral(".ui");
+}
+
+QString UiFile::matchingPath(const QString& templatePath)
+{
+    return QFileInfo(templatePath).absoluteDir().filePath(matchingName(templatePath));
+}
+
+QString UiFile::missingMessage(const QString& uiName)
+{
+    return QStringLiteral("Can't find matching UI file '") + uiName + QLatin1Char('\'');
 }

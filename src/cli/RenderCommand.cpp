@@ -1,0 +1,340 @@
+#include "cli/RenderCommand.h"
+
+#include "device/DeviceSession.h"
+#include "engine/TemplateEngine.h"
+#include "loading/TagsFile.h"
+#include "loading/TemplateReader.h"
+#include "loading/UiFile.h"
+#include "pack/Settings.h"
+#include "questionnaire/Questionnaire.h"
+#include "review/ConfigWriter.h"
+#include "app/WizardState.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+namespace
+{
+    constexpr int Success = RenderCommand::Success;
+    constexpr int BadInput = RenderCommand::BadInput;
+    constexpr int UsageError = RenderCommand::UsageError;
+    constexpr int LoadFailed = RenderCommand::LoadFailed;
+
+    DeviceSession::Waits g_waits;
+    // The logout that may follow the end of a run gets this long before the command quits anyway.
+    constexpr int LogoutGraceMs = 15000;
+
+    const char* const ProgramName = "plenwick-render";
+
+    QString typeName(int fileType)
+    {
+        switch (fileType) {
+        case TemplateEngine::FileTypeCliIncremental:
+            return QStringLiteral("cli-incremental");
+        case TemplateEngine::FileTypeCli:
+            return QStringLiteral("cli");
+        default:
+            return QStringLiteral("ini");
+        }
+    }
+
+    QString uploadName(int apiType)
+    {
+        switch (apiType) {
+        case TemplateEngine::ApiRest:
+            return QStringLiteral("rest");
+        case TemplateEngine::ApiWeb:
+            return QStringLiteral("web");
+        case TemplateEngine::ApiSeveralFiles:
+            return QStringLiteral("split");
+        default:
+            return QStringLiteral("none");
+        }
+    }
+
+    class Command
+    {
+    public:
+        Command(QTextStream& out, QTextStream& err, QIODevice* input)
+            : m_out(out)
+            , m_err(err)
+            , m_input(input)
+        {
+        }
+
+        int run(const QStringList& arguments);
+
+    private:
+        int fail(int code, const QString& message)
+        {
+            m_err << ProgramName << ": " << message << Qt::endl;
+            return code;
+        }
+        bool readPassword(const QString& file, QString& password, QString& error);
+        int load(const RenderResult& result, const QString& host, const QString& username, const QString& password);
+
+        QTextStream& m_out;
+        QTextStream& m_err;
+        QIODevice* m_input;
+    };
+
+    int Command::run(const QStringList& arguments)
+    {
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral("Generates a configuration from a Plenwick template without the wizard."));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+        const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+        const QCommandLineOption templateOption(QStringLiteral("template"),
+                                                QStringLiteral("Use this template instead of the one the tags file names."),
+                                                QStringLiteral("PATH"));
+        const QCommandLineOption setOption(QStringLiteral("set"),
+                                           QStringLiteral("Answer field NAME with VALUE (repeatable)."),
+                                           QStringLiteral("NAME=VALUE"));
+        const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                              QStringLiteral("Save as the wizard's \"Save File\" does."),
+                                              QStringLiteral("PATH"));
+        const QCommandLineOption summaryOption(QStringLiteral("summary"),
+                                               QStringLiteral("Print the file type and upload method on standard error."));
+        const QCommandLineOption loadOption(QStringLiteral("load"),
+                                            QStringLiteral("Load the configuration into the device at HOST."),
+                                            QStringLiteral("HOST"));
+        const QCommandLineOption usernameOption(QStringLiteral("username"),
+                                                QStringLiteral("Device login (default: the stored device username)."),
+                                                QStringLiteral("NAME"));
+        const QCommandLineOption passwordOption(QStringLiteral("password-file"),
+                                                QStringLiteral("Read the device password from file F (\"-\": standard input)."),
+                                                QStringLiteral("F"));
+        parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
+                           usernameOption, passwordOption});
+        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
+
+        if (!parser.parse(arguments)) {
+            return fail(UsageError, parser.errorText());
+        }
+        if (parser.isSet(help)) {
+            m_out << parser.helpText();
+            m_out << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\".\n";
+            m_out.flush();
+            return Success;
+        }
+        if (parser.isSet(version)) {
+            m_out << ProgramName << ' ' << PLENWICK_VERSION_MAJOR << '.' << PLENWICK_VERSION_MINOR << Qt::endl;
+            return Success;
+        }
+        const QStringList positional = parser.positionalArguments();
+        if (positional.size() != 1) {
+            return fail(UsageError, positional.isEmpty() ? QStringLiteral("missing FILE (see --help)")
+                                                         : QStringLiteral("only one FILE may be given"));
+        }
+        QList<QPair<QString, QString>> sets;
+        for (const QString& assignment : parser.values(setOption)) {
+            const int equals = assignment.indexOf(QLatin1Char('='));
+            if (equals <= 0) {
+                return fail(UsageError, QStringLiteral("--set needs NAME=VALUE, got \"%1\"").arg(assignment));
+            }
+            sets.append({assignment.left(equals), assignment.mid(equals + 1)});
+        }
+        if (parser.value(outputOption).isEmpty() && parser.isSet(outputOption)) {
+            return fail(UsageError, QStringLiteral("--output needs a path"));
+        }
+
+        // What the load page does with the chosen file.
+        const QString file = positional.first();
+        const QFileInfo fileInfo(file);
+        if (!fileInfo.isFile()) {
+            return fail(BadInput, QStringLiteral("cannot read %1: no such file").arg(file));
+        }
+        WizardState& state = WizardState::instance();
+        state.outputFileName.clear();
+        state.clearRestoredValues();
+        QString templatePath = file;
+        if (fileInfo.suffix() == QLatin1String("tags")) {
+            const bool ownTemplate = parser.isSet(templateOption);
+            const TagsFile tags = TagsFile::read(
+                file, ownTemplate ? TagsFile::TemplateCheck::NotRequired : TagsFile::TemplateCheck::Required);
+            switch (tags.status()) {
+            case TagsFile::Status::Ok:
+                break;
+            case TagsFile::Status::Unreadable:
+                return fail(BadInput, QStringLiteral("cannot read tags file %1").arg(file));
+            case TagsFile::Status::NoOutputName:
+                return fail(BadInput, QStringLiteral("tags file %1 has an empty first line").arg(file));
+            case TagsFile::Status::TemplateMissing:
+                return fail(BadInput, QStringLiteral("tags file %1 names template \"%2\", which does not exist")
+                                          .arg(file, tags.templatePath()));
+            }
+            state.outputFileName = tags.outputFileName();
+            for (const auto& value : tags.values()) {
+                state.setRestoredValue(value.first, value.second);
+            }
+            templatePath = tags.templatePath();
+        }
+        if (parser.isSet(templateOption)) {
+            templatePath = parser.value(templateOption);
+        }
+        if (!QFileInfo(templatePath).isFile()) {
+            return fail(BadInput, QStringLiteral("cannot read template %1: no such file").arg(templatePath));
+        }
+        QStringList templateLines;
+        if (!TemplateReader::readTemplate(templatePath, templateLines)) {
+            return fail(BadInput, QStringLiteral("cannot read template %1").arg(templatePath));
+        }
+
+        const QString uiPath = UiFile::matchingPath(templatePath);
+        if (!QFileInfo::exists(uiPath)) {
+            return fail(BadInput, UiFile::missingMessage(UiFile::matchingName(templatePath)));
+        }
+        const UiFile ui = UiFile::read(uiPath);
+        if (!ui.isValid()) {
+            return fail(BadInput, ui.errorMessage());
+        }
+        if (state.outputFileName.isEmpty()) {
+            state.outputFileName = ui.fileName();
+        }
+
+        // The questionnaire, answered as if Next were pressed on every page.
+        Questionnaire questionnaire(ui.parsedPages(), state);
+        for (const auto& set : sets) {
+            if (questionnaire.setValue(set.first, set.second) == 0) {
+                return fail(BadInput, QStringLiteral("--set %1: no field of that name in %2")
+                                          .arg(set.first, QFileInfo(uiPath).fileName()));
+            }
+        }
+        const Questionnaire::Walk walk = questionnaire.walk();
+        if (!walk.finished) {
+            if (walk.refusals.isEmpty()) {
+                const QuestionnairePage* page = questionnaire.page(walk.stoppedPageId);
+                return fail(BadInput, QStringLiteral("the wizard would not leave page \"%1\"")
+                                          .arg(page ? page->title() : QString::number(walk.stoppedPageId)));
+            }
+            for (const FieldRefusal& refusal : walk.refusals) {
+                m_err << ProgramName << ": " << refusal.describe() << Qt::endl;
+            }
+            return BadInput;
+        }
+
+        state.templateLines = templateLines;
+        state.templatePath = templatePath;
+        const RenderResult result = TemplateEngine::render(templateLines, questionnaire.tags());
+
+        if (parser.isSet(loadOption) && result.apiType == TemplateEngine::ApiSeveralFiles) {
+            return fail(BadInput, QStringLiteral("the output holds several files and cannot be loaded into a device"));
+        }
+        QString password;
+        if (parser.isSet(loadOption)) {
+            QString error;
+            if (parser.isSet(passwordOption)) {
+                if (!readPassword(parser.value(passwordOption), password, error)) {
+                    return fail(BadInput, error);
+                }
+            } else {
+                password = Settings::string(Settings::Key::DevicePassword);
+            }
+        }
+
+        if (parser.isSet(outputOption)) {
+            const SaveResult saved
+                = ConfigWriter::save(result.outputLines, parser.value(outputOption), templatePath, questionnaire.tagLines());
+            if (!saved.complete()) {
+                return fail(BadInput, saved.problemText().simplified());
+            }
+        } else {
+            for (const QString& line : result.outputLines) {
+                m_out << line << '\n';
+            }
+            m_out.flush();
+        }
+        if (parser.isSet(summaryOption)) {
+            m_err << "type=" << typeName(result.fileType) << " upload=" << uploadName(result.apiType) << Qt::endl;
+        }
+        if (parser.isSet(loadOption)) {
+            const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)
+                                                                  : Settings::string(Settings::Key::DeviceUsername);
+            return load(result, parser.value(loadOption), username, password);
+        }
+        return Success;
+    }
+
+    bool Command::readPassword(const QString& file, QString& password, QString& error)
+    {
+        QByteArray data;
+        if (file == QLatin1String("-")) {
+            if (!m_input) {
+                error = QStringLiteral("no standard input to read the password from");
+                return false;
+            }
+            data = m_input->readLine();
+        } else {
+            QFile source(file);
+            if (!source.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("cannot read password file %1").arg(file);
+                return false;
+            }
+            data = source.readLine();
+        }
+        // The first line is the password; its line end is not part of it.
+        while (data.endsWith('\n') || data.endsWith('\r')) {
+            data.chop(1);
+        }
+        password = QString::fromLocal8Bit(data);
+        return true;
+    }
+
+    int Command::load(const RenderResult& result, const QString& host, const QString& username, const QString& password)
+    {
+        DeviceSession session(result.outputLines, result.fileType, result.apiType, g_waits);
+        QEventLoop loop;
+        bool ended = false;
+        DeviceSession::Outcome outcome = DeviceSession::Outcome::Failed;
+        QObject::connect(&session, &DeviceSession::statusLine, &loop,
+                         [this](const QString& text, DeviceSession::LineKind kind) {
+                             if (kind == DeviceSession::LineKind::Error) {
+                                 m_err << "ERROR: ";
+                             }
+                             m_err << text << Qt::endl;
+                         });
+        QObject::connect(&session, &DeviceSession::ended, &loop, [&](DeviceSession::Outcome o) {
+            if (!ended) {
+                ended = true;
+                outcome = o;
+                if (session.isIdle()) {
+                    loop.quit();
+                }
+            }
+        });
+        QObject::connect(&session, &DeviceSession::idle, &loop, [&]() {
+            if (ended) {
+                loop.quit();
+            }
+        });
+        session.startSession(host, username, password);
+        if (!ended || !session.isIdle()) {
+            loop.exec();
+        }
+        if (!session.isIdle()) {
+            // A logout still on its way: give it a moment, then leave regardless.
+            QTimer::singleShot(LogoutGraceMs, &loop, &QEventLoop::quit);
+            QObject::connect(&session, &DeviceSession::idle, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return outcome == DeviceSession::Outcome::Done ? Success : LoadFailed;
+    }
+} // namespace
+
+int RenderCommand::run(const QStringList& arguments, QTextStream& out, QTextStream& err, QIODevice* input)
+{
+    Command command(out, err, input);
+    return command.run(arguments);
+}
+
+void RenderCommand::setDeviceWaitsForTesting(int putIniMs, int testMs, int resetMs)
+{
+    g_waits.putIni = putIniMs;
+    g_waits.test = testMs;
+    g_waits.reset = resetMs;
+}

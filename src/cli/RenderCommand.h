@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+class QIODevice;
+class QTextStream;
+
+// plenwick-render: what the wizard does, without the window. Opens a template or tags file as the load
+// page does, answers every page with its defaults, restored and --set values, renders, and writes the
+// result to standard output, saves it as "Save File" does, or loads it into a device.
+class RenderCommand
+{
+public:
+    enum ExitCode
+    {
+        Success = 0,
+        BadInput = 1,
+        UsageError = 2,
+        LoadFailed = 3,
+    };
+
+    // arguments include the program name first, as QCoreApplication::arguments() gives them.
+    // input is read for "--password-file -".
+    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err, QIODevice* input);
+
+    // How long the device session may take as a whole before the command gives up; tests shorten it.
+    static void setDeviceWaitsForTesting(int putIniMs, int testMs, int resetMs);
+};

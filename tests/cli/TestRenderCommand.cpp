@@ -1,0 +1,405 @@
+#include "FakeHttpServer.h"
+#include "TestIsolation.h"
+
+#include "app/WizardState.h"
+#include "cli/RenderCommand.h"
+#include "engine/TemplateEngine.h"
+#include "loading/TemplateReader.h"
+#include "loading/UiFile.h"
+#include "questionnaire/Questionnaire.h"
+#include "review/ConfigWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace
+{
+    // Two pages: the second is skipped unless EXTRA is "yes". NAME is mandatory without a default.
+    const char* const SiteUi = R"({
+  "fileName": "site.ini",
+  "pages": [
+    {"title": "Basics", "items": [
+      {"label": "Device name", "paramName": "NAME", "default": "gw1"},
+      {"label": "Port", "paramName": "PORT", "default": "5060", "validator": "int:1,65535"},
+      {"label": "Netmask", "paramName": "LAN_NETMASK", "default": "255.255.255.0"},
+      {"type": "combobox", "label": "Extra page", "paramName": "EXTRA", "values": ["No", "Yes"], "paramValues": ["no", "yes"]},
+      {"label": "Comment", "paramName": "NOTE", "mandatory": false}
+    ]},
+    {"title": "Extras", "depends": "EXTRA", "enableValues": ["yes"], "items": [
+      {"label": "Extra value", "paramName": "XV", "default": "x1"}
+    ]}
+  ]
+})";
+
+    const char* const SiteTemplate = "[SYSTEM Params]\n"
+                                     "Name = %NAME%\n"
+                                     "Port = %PORT%\n"
+                                     "TlsPort = {{{ PORT + 1 }}}\n"
+                                     "Prefix = %LAN_PREFIX_LEN%\n"
+                                     "#if %EXTRA% = yes\n"
+                                     "Extra = %XV%\n"
+                                     "#endif\n"
+                                     "Note = '%NOTE%'\n";
+
+    const char* const SplitTemplate = ">>> %FILENAME%-a.%EXT%\n"
+                                      "A = %NAME%\n"
+                                      ">>> %FILENAME%-b.%EXT%\n"
+                                      "B = %PORT%\n";
+
+    struct Run
+    {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+} // namespace
+
+class TestRenderCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void standardOutputAndSummary_data();
+    void standardOutputAndSummary();
+    void setOverridesKeepsBlanks();
+    void skippedPageTakesNoAnswers();
+    void outputWithSplit();
+    void tagsFileRoundTrip();
+    void templateOptionOverridesTagsFile();
+    void badInput_data();
+    void badInput();
+    void usageErrors_data();
+    void usageErrors();
+    void loadIntoDevice();
+    void loadFailureExitCode();
+    void realExecutable();
+
+private:
+    Run run(const QStringList& args, const QByteArray& input = QByteArray());
+    void write(const QString& name, const QByteArray& content);
+    QString path(const QString& name) const;
+    static QByteArray readAll(const QString& path);
+
+    QTemporaryDir m_dir;
+};
+
+void TestRenderCommand::initTestCase()
+{
+    TestIsolation::isolate();
+    QVERIFY(m_dir.isValid());
+    RenderCommand::setDeviceWaitsForTesting(300, 200, 200);
+}
+
+void TestRenderCommand::init()
+{
+    QDir(m_dir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dir.path()));
+    write(QStringLiteral("site.template"), SiteTemplate);
+    write(QStringLiteral("site.ui"), SiteUi);
+    write(QStringLiteral("pair.template"), SplitTemplate);
+    write(QStringLiteral("pair.ui"), SiteUi);
+    WizardState::instance().reset();
+}
+
+Run TestRenderCommand::run(const QStringList& args, const QByteArray& input)
+{
+    QByteArray outBytes;
+    QByteArray errBytes;
+    QBuffer in;
+    in.setData(input);
+    in.open(QIODevice::ReadOnly);
+    Run result;
+    {
+        QTextStream out(&outBytes);
+        QTextStream err(&errBytes);
+        result.code = RenderCommand::run(QStringList{QStringLiteral("plenwick-render")} + args, out, err, &in);
+    }
+    result.out = QString::fromLocal8Bit(outBytes);
+    result.err = QString::fromLocal8Bit(errBytes);
+    return result;
+}
+
+void TestRenderCommand::write(const QString& name, const QByteArray& content)
+{
+    QFile file(path(name));
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QString TestRenderCommand::path(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+QByteArray TestRenderCommand::readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestRenderCommand::standardOutputAndSummary_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QString>("expectedOut");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("ini with arithmetic and derived tag")
+        << QByteArray(SiteTemplate)
+        << QStringLiteral("[SYSTEM Params]\nName = gw1\nPort = 5060\nTlsPort = 5061\nPrefix = 24\nNote = ''\n")
+        << QStringLiteral("type=ini upload=none");
+    QTest::newRow("cli incremental over rest") << QByteArray("#file cli-incremental\n#api rest\nhostname %NAME%\n")
+                                               << QStringLiteral("hostname gw1\n")
+                                               << QStringLiteral("type=cli-incremental upload=rest");
+    QTest::newRow("detected cli over web") << QByteArray("#api web\nconfigure system\n name %NAME%\nexit\n")
+                                           << QStringLiteral("configure system\n name gw1\nexit\n")
+                                           << QStringLiteral("type=cli upload=web");
+    QTest::newRow("split") << QByteArray(SplitTemplate)
+                           << QStringLiteral(">>> %FILENAME%-a.%EXT%\nA = gw1\n>>> %FILENAME%-b.%EXT%\nB = 5060\n")
+                           << QStringLiteral("type=ini upload=split");
+}
+
+void TestRenderCommand::standardOutputAndSummary()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QString, expectedOut);
+    QFETCH(QString, summary);
+    write(QStringLiteral("site.template"), templateText);
+    const Run result = run({QStringLiteral("--summary"), path(QStringLiteral("site.template"))});
+    QCOMPARE(result.err, summary + QLatin1Char('\n'));
+    QCOMPARE(result.out, expectedOut);
+    QCOMPARE(result.code, 0);
+}
+
+void TestRenderCommand::setOverridesKeepsBlanks()
+{
+    const Run result = run({QStringLiteral("--set"), QStringLiteral("NOTE=  two  blanks "), QStringLiteral("--set"),
+                            QStringLiteral("PORT=7000"), path(QStringLiteral("site.template"))});
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("Note = '  two  blanks '\n")), qPrintable(result.out));
+    QVERIFY(result.out.contains(QStringLiteral("TlsPort = 7001\n")));
+}
+
+void TestRenderCommand::skippedPageTakesNoAnswers()
+{
+    Run skipped = run({QStringLiteral("--set"), QStringLiteral("XV=zz"), path(QStringLiteral("site.template"))});
+    QCOMPARE(skipped.code, 0);
+    QVERIFY(!skipped.out.contains(QStringLiteral("Extra")));
+
+    // The combo box takes the value by its tag value, which turns the page on.
+    Run taken = run({QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"),
+                     QStringLiteral("XV=zz"), path(QStringLiteral("site.template"))});
+    QCOMPARE(taken.code, 0);
+    QVERIFY2(taken.out.contains(QStringLiteral("Extra = zz\n")), qPrintable(taken.out));
+}
+
+void TestRenderCommand::outputWithSplit()
+{
+    const QString chosen = path(QStringLiteral("out/branch.ini"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out"))));
+    const Run result = run({QStringLiteral("-o"), chosen, path(QStringLiteral("pair.template"))});
+    QCOMPARE(result.code, 0);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(readAll(path(QStringLiteral("out/branch-a.ini"))), QByteArray("A = gw1\n"));
+    QCOMPARE(readAll(path(QStringLiteral("out/branch-b.ini"))), QByteArray("B = 5060\n"));
+    QVERIFY(!QFile::exists(chosen));
+    const QByteArray tags = readAll(path(QStringLiteral("out/branch.tags")));
+    QVERIFY(tags.startsWith(chosen.toLocal8Bit() + '\n' + path(QStringLiteral("pair.template")).toLocal8Bit() + '\n'));
+    QVERIFY(tags.contains("%NAME% gw1\n"));
+    QVERIFY(tags.contains("%LAN_PREFIX_LEN% 24\n"));
+}
+
+void TestRenderCommand::tagsFileRoundTrip()
+{
+    // Save the way the wizard does: questionnaire, edits, engine, writer.
+    WizardState& state = WizardState::instance();
+    const QString templatePath = path(QStringLiteral("site.template"));
+    const UiFile ui = UiFile::read(path(QStringLiteral("site.ui")));
+    Questionnaire questionnaire(ui.parsedPages(), state);
+    questionnaire.setValue(QStringLiteral("NAME"), QStringLiteral("edge-7"));
+    questionnaire.setValue(QStringLiteral("EXTRA"), QStringLiteral("yes"));
+    questionnaire.setValue(QStringLiteral("XV"), QStringLiteral("kept"));
+    QVERIFY(questionnaire.walk().finished);
+    const RenderResult rendered = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
+    const QString saved = path(QStringLiteral("saved/edge.ini"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("saved"))));
+    QVERIFY(ConfigWriter::save(rendered.outputLines, saved, templatePath, questionnaire.tagLines()).complete());
+    const QByteArray wizardBytes = readAll(saved);
+    QVERIFY(wizardBytes.contains("Extra = kept"));
+
+    const QString again = path(QStringLiteral("again/edge.ini"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("again"))));
+    const Run result = run({QStringLiteral("-o"), again, path(QStringLiteral("saved/edge.tags"))});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(readAll(again), wizardBytes);
+    // Only line 1 differs: the path saved to.
+    QStringList first = QString::fromLocal8Bit(readAll(path(QStringLiteral("saved/edge.tags")))).split(QLatin1Char('\n'));
+    QStringList second = QString::fromLocal8Bit(readAll(path(QStringLiteral("again/edge.tags")))).split(QLatin1Char('\n'));
+    QCOMPARE(second.takeFirst(), again);
+    first.removeFirst();
+    QCOMPARE(second, first);
+
+    const Run toStdout = run({path(QStringLiteral("saved/edge.tags"))});
+    QCOMPARE(toStdout.out.toLocal8Bit(), wizardBytes);
+}
+
+void TestRenderCommand::templateOptionOverridesTagsFile()
+{
+    write(QStringLiteral("old.tags"),
+          "old.ini\n" + path(QStringLiteral("moved-away.template")).toLocal8Bit() + "\n%NAME% restored\n");
+    const Run missing = run({path(QStringLiteral("old.tags"))});
+    QCOMPARE(missing.code, 1);
+    QVERIFY(missing.err.contains(QStringLiteral("moved-away.template")));
+
+    const Run result = run({QStringLiteral("--template"), path(QStringLiteral("site.template")),
+                            path(QStringLiteral("old.tags"))});
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("Name = restored\n")), qPrintable(result.err));
+}
+
+void TestRenderCommand::badInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("uiText");
+    QTest::addColumn<QString>("message");
+    const QString site = QStringLiteral("site.template");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("nowhere.template")} << QByteArray(SiteUi)
+                                  << QStringLiteral("nowhere.template");
+    QTest::newRow("missing template option") << QStringList{QStringLiteral("--template"), QStringLiteral("gone.template"), site}
+                                             << QByteArray(SiteUi) << QStringLiteral("gone.template");
+    QTest::newRow("missing ui file") << QStringList{QStringLiteral("lonely.template")} << QByteArray(SiteUi)
+                                     << QStringLiteral("Can't find matching UI file 'lonely.ui'");
+    QTest::newRow("ui file not json") << QStringList{site} << QByteArray("{\"pages\": [") << QString();
+    QTest::newRow("ui file without pages") << QStringList{site} << QByteArray("{\"fileName\": \"x\"}") << QString();
+    QTest::newRow("unknown field") << QStringList{QStringLiteral("--set"), QStringLiteral("NOPE=1"), site}
+                                   << QByteArray(SiteUi) << QStringLiteral("NOPE");
+    QTest::newRow("empty mandatory field") << QStringList{QStringLiteral("--set"), QStringLiteral("NAME="), site}
+                                           << QByteArray(SiteUi)
+                                           << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");
+    QTest::newRow("validator refuses") << QStringList{QStringLiteral("--set"), QStringLiteral("PORT=70000"), site}
+                                       << QByteArray(SiteUi)
+                                       << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000'");
+    QTest::newRow("refused on a page that is visited")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"), QStringLiteral("XV="), site}
+        << QByteArray(SiteUi) << QStringLiteral("Extras: 'Extra value' (XV) must not be empty");
+}
+
+void TestRenderCommand::badInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, uiText);
+    QFETCH(QString, message);
+    write(QStringLiteral("site.ui"), uiText);
+    write(QStringLiteral("lonely.template"), "x\n");
+    QStringList full;
+    for (const QString& arg : args) {
+        full.append(arg.endsWith(QLatin1String(".template")) ? path(arg) : arg);
+    }
+    const QString output = path(QStringLiteral("never/out.ini"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("never"))));
+    const Run result = run(QStringList{QStringLiteral("-o"), output} + full);
+    QCOMPARE(result.code, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(!result.err.trimmed().isEmpty());
+    QVERIFY(QDir(path(QStringLiteral("never"))).entryList(QDir::Files).isEmpty());
+    if (QTest::currentDataTag() == QByteArray("ui file not json") || QTest::currentDataTag() == QByteArray("ui file without pages")) {
+        QCOMPARE(result.err.trimmed(), QStringLiteral("plenwick-render: ") + UiFile::fromData(uiText).errorMessage());
+    }
+}
+
+void TestRenderCommand::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no file") << QStringList();
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.template"), QStringLiteral("b.template")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("a.template")};
+    QTest::newRow("set without equals") << QStringList{QStringLiteral("--set"), QStringLiteral("NAME"), QStringLiteral("a.template")};
+    QTest::newRow("set without name") << QStringList{QStringLiteral("--set"), QStringLiteral("=v"), QStringLiteral("a.template")};
+    QTest::newRow("option without value") << QStringList{QStringLiteral("a.template"), QStringLiteral("--load")};
+}
+
+void TestRenderCommand::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run result = run(args);
+    QCOMPARE(result.code, 2);
+    QVERIFY(result.err.startsWith(QStringLiteral("plenwick-render: ")));
+}
+
+void TestRenderCommand::loadIntoDevice()
+{
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    device.setHandler([](const FakeHttpServer::Request& request) {
+        if (request.header("Authorization") != "Basic " + QByteArray("ops:pa ss").toBase64()) {
+            return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+        }
+        if (request.method == "GET" && request.path() == "/api/v1/status") {
+            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
+        }
+        if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
+            return FakeHttpServer::Reply::ok("{}", "application/json");
+        }
+        return FakeHttpServer::Reply::status_(404);
+    });
+    write(QStringLiteral("site.template"), "#api rest\n[SYSTEM Params]\nName = %NAME%\n");
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"),
+                            QStringLiteral("ops"), QStringLiteral("--password-file"), QStringLiteral("-"),
+                            path(QStringLiteral("site.template"))},
+                           "pa ss\n");
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("Done")), qPrintable(result.err));
+    QVERIFY(!result.err.contains(QStringLiteral("ERROR: ")));
+    QCOMPARE(result.out, QStringLiteral("[SYSTEM Params]\nName = gw1\n"));
+    bool uploaded = false;
+    for (const auto& request : device.requests()) {
+        if (request.method == "PUT" && request.body.contains("Name = gw1")) {
+            uploaded = true;
+        }
+    }
+    QVERIFY(uploaded);
+}
+
+void TestRenderCommand::loadFailureExitCode()
+{
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    device.setHandler([](const FakeHttpServer::Request&) {
+        return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+    });
+    write(QStringLiteral("secret.txt"), "wrong\n");
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--password-file"),
+                            path(QStringLiteral("secret.txt")), path(QStringLiteral("site.template"))});
+    QCOMPARE(result.code, 3);
+    QVERIFY2(result.err.contains(QStringLiteral("ERROR: invalid username/password")), qPrintable(result.err));
+    QVERIFY(!result.err.contains(QStringLiteral("wrong")));
+
+    const Run split = run({QStringLiteral("--load"), device.hostAndPort(), path(QStringLiteral("pair.template"))});
+    QCOMPARE(split.code, 1);
+}
+
+void TestRenderCommand::realExecutable()
+{
+    QProcess process;
+    process.start(QStringLiteral(PLENWICK_RENDER_EXE),
+                  {QStringLiteral("--summary"), QStringLiteral("--set"), QStringLiteral("NAME=real"),
+                   path(QStringLiteral("site.template"))});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(process.readAllStandardOutput().startsWith("[SYSTEM Params]\nName = real\n"));
+    QCOMPARE(process.readAllStandardError(), QByteArray("type=ini upload=none\n"));
+
+    process.start(QStringLiteral(PLENWICK_RENDER_EXE), {QStringLiteral("--version")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray("plenwick-render 1.1\n"));
+}
+
+QTEST_GUILESS_MAIN(TestRenderCommand)
+#include "TestRenderCommand.moc"
