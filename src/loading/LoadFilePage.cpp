@@ -3,6 +3,7 @@
 #include "app/Plenwick.h"
 #include "app/Prompts.h"
 #include "app/WizardState.h"
+#include "loading/ExamplesLocation.h"
 #include "loading/TagsFile.h"
 #include "loading/UiFile.h"
 #include "pack/Settings.h"
@@ -64,7 +65,8 @@ void LoadFilePage::loadFile()
     QString startFolder = SettingsDialog::templateMode() == 0 ? Settings::string(Settings::Key::OpenPath)
                                                               : TemplatePackPaths::packFolder();
     if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir()) {
-        startFolder.clear();
+        // A first start has no remembered folder and no pack yet: show the installed examples.
+        startFolder = ExamplesLocation::folder();
     }
     const QString chosen = Prompts::openFileName(this, tr("Load Template File"), startFolder,
                                                  tr("Template files (*.template);;Tag files (*.tags);;All (*.*)"));

@@ -1,5 +1,6 @@
 #include "TestIsolation.h"
 
+#include "loading/ExamplesLocation.h"
 #include "pack/CredentialStore.h"
 #include "pack/Settings.h"
 
@@ -25,6 +26,8 @@ void TestIsolation::isolate(bool credentialStore)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
     CredentialStore::setDisabled(!credentialStore);
     CredentialStore::setServiceName(QStringLiteral("plenwick-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    // An installed copy of the program on this machine must not change where dialogs start.
+    ExamplesLocation::setCandidatesForTesting({});
 }
 
 QString TestIsolation::settingsFolder()

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Points settings, standard paths and the credential store at throw-away places. Call first thing in
-// initTestCase(), before anything reads settings.
+// Points settings, standard paths and the credential store at throw-away places, and hides any
+// installed examples. Call first thing in initTestCase(), before anything reads settings.
 namespace TestIsolation
 {
     void isolate(bool credentialStore = false);
