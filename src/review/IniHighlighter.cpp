@@ -1,6 +1,7 @@
 #include "review/IniHighlighter.h"
 
 #include <QColor>
+#include <QTextDocument>
 
 namespace {
     bool continuesTagRun(QChar ch)
@@ -13,14 +14,13 @@ namespace {
     }
 } // namespace
 
-IniHighlighter::IniHighlighter(QTextDocument* parent)
-    : QSyntaxHighlighter(parent)
-{
-}
-
 IniHighlighter::IniHighlighter(QObject* parent)
     : QSyntaxHighlighter(parent)
 {
+    // The base class attaches to a text edit's document by itself, but not to a bare document.
+    if (auto* document = qobject_cast<QTextDocument*>(parent)) {
+        setDocument(document);
+    }
 }
 
 void IniHighlighter::highlightBlock(const QString& text)

@@ -2,8 +2,6 @@
 
 #include <QSyntaxHighlighter>
 
-class QTextDocument;
-
 // Colours INI and CLI configuration text line by line: comments, sections, configure blocks, exit
 // lines, ">>>" file markers and tag references left in the text.
 class IniHighlighter : public QSyntaxHighlighter
@@ -11,8 +9,8 @@ class IniHighlighter : public QSyntaxHighlighter
     Q_OBJECT
 
 public:
-    explicit IniHighlighter(QTextDocument* parent);
-    // With a QTextEdit as parent the highlighter attaches to the edit's document.
+    // With a QTextEdit or a QTextDocument as parent the highlighter attaches to that document; one
+    // constructor, so a null parent is no ambiguous call.
     explicit IniHighlighter(QObject* parent);
 
 protected:

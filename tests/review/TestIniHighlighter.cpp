@@ -113,6 +113,16 @@ void TestIniHighlighter::attachesToTextEdit()
     highlighter->rehighlight();
     QCOMPARE(coloursOf(edit.document()->firstBlock()), QStringLiteral("....."));
     QCOMPARE(coloursOf(edit.document()->lastBlock()), QStringLiteral("RRRRRRRRR"));
+
+    // A bare document as parent is highlighted too; no parent leaves it detached until a document is set.
+    QTextDocument document;
+    QCOMPARE(IniHighlighter(&document).document(), &document);
+    IniHighlighter detached(nullptr);
+    QCOMPARE(detached.document(), static_cast<QTextDocument*>(nullptr));
+    detached.setDocument(&document);
+    document.setPlainText(QStringLiteral(">>> x"));
+    detached.rehighlight();
+    QCOMPARE(coloursOf(document.firstBlock()), QStringLiteral("MMMMM"));
 }
 
 QTEST_MAIN(TestIniHighlighter)
