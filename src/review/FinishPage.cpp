@@ -25,6 +25,8 @@ FinishPage::FinishPage(QWidget* parent)
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     reviewText->setFont(font);
+    // The text's own character format too, so the family holds for the text whatever the widget font.
+    reviewText->setFontFamily(font.family());
 
     highlighter = new IniHighlighter(reviewText);
 
@@ -62,6 +64,15 @@ bool FinishPage::isComplete() const
 bool FinishPage::isCliConfiguration() const
 {
     return TemplateEngine::isCliConfiguration(outputLines);
+}
+
+QMap<QString, QStringList> FinishPage::splitOutputFiles(const QStringList& outputLines, const QString& chosenPath)
+{
+    QMap<QString, QStringList> files;
+    for (const OutputFile& file : TemplateEngine::splitOutputFiles(outputLines, chosenPath)) {
+        files.insert(file.path, file.lines);
+    }
+    return files;
 }
 
 void FinishPage::showLines(QTextEdit* view, const QStringList& lines)

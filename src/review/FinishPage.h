@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QStringList>
 #include <QWizardPage>
 
@@ -20,6 +21,8 @@ public:
     bool isComplete() const override;
 
     bool isCliConfiguration() const;
+    // The output divided at ">>>" markers: file path -> its lines (see TemplateEngine::splitOutputFiles).
+    static QMap<QString, QStringList> splitOutputFiles(const QStringList& outputLines, const QString& chosenPath);
 
     // Fills the view in one go: one paragraph per line, shown from the top.
     static void showLines(QTextEdit* view, const QStringList& lines);
@@ -32,6 +35,7 @@ public:
     IniHighlighter* highlighter = nullptr;
     QPushButton* saveButton = nullptr;
     QPushButton* loadButton = nullptr;
+    bool completed = false; // set once saved or loaded into a device, never reset
 
 public slots:
     void saveFile();
@@ -41,6 +45,4 @@ private:
     // Runs the upload dialog; true when the configuration reached the device.
     bool runUploadDialog();
     void markCompleted();
-
-    bool completed = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -92,9 +93,20 @@ void TestFinishPage::showsGeneratedConfiguration()
     QCOMPARE(f.page->reviewText->document()->blockCount(), expected.size());
     QCOMPARE(f.page->reviewText->textCursor().position(), 0);
     QVERIFY(f.page->reviewText->isReadOnly());
+    QCOMPARE(f.page->reviewText->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(f.page->reviewText->fontFamily(), QStringLiteral("Courier New"));
+    auto* grid = qobject_cast<QGridLayout*>(f.page->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.page->reviewText);
+    QVERIFY(!grid->itemAtPosition(1, 0) && !grid->itemAtPosition(1, 1));
+    QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.page->loadButton);
+    QCOMPARE(grid->itemAtPosition(1, 3)->widget(), f.page->saveButton);
+    QCOMPARE(f.page->saveButton->text(), QStringLiteral("Save File"));
+    QCOMPARE(f.page->loadButton->text(), QStringLiteral("Load to Device"));
     QVERIFY(f.page->loadButton->isEnabled());
     QVERIFY(f.page->saveButton->isEnabled());
     QVERIFY(!f.page->isComplete());
+    QVERIFY(!f.page->completed);
     QVERIFY(!f.finishEnabled());
     // The highlighter is at work on the view.
     QVERIFY(!f.page->reviewText->document()->firstBlock().layout()->formats().isEmpty());
@@ -132,6 +144,11 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     QCOMPARE(f.page->apiType, 3);
     QVERIFY(!f.page->loadButton->isEnabled());
     QVERIFY(f.page->saveButton->isEnabled());
+    const QMap<QString, QStringList> files
+        = FinishPage::splitOutputFiles(f.page->outputLines, QStringLiteral("C:/cfg/site.a.ini"));
+    QCOMPARE(files,
+             (QMap<QString, QStringList>{{QStringLiteral("C:/cfg/site.a.ini"), {QStringLiteral("a = 1")}},
+                                         {QStringLiteral("C:/cfg/site_2.a.ini"), {QStringLiteral("b = 2")}}}));
 
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
     Prompts::setNextFileName(chosen);
@@ -149,6 +166,7 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     QCOMPARE(state.outputFileName, chosen);
     QCOMPARE(completeChanged.count(), 1);
     QVERIFY(f.page->isComplete());
+    QVERIFY(f.page->completed);
     QVERIFY(f.finishEnabled());
 }
 
