@@ -29,12 +29,14 @@ namespace {
         if (!entry.open(QIODevice::ReadOnly)) {
             return EntryResult::Skipped;
         }
+        // A target that cannot be created (say a folder where the pack already put a file of that
+        // name) costs only this entry; the rest of the pack is still worth having.
         if (!QFileInfo(target).dir().mkpath(QStringLiteral("."))) {
-            return EntryResult::WriteFailed;
+            return EntryResult::Skipped;
         }
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly)) {
-            return EntryResult::WriteFailed;
+            return EntryResult::Skipped;
         }
         QByteArray buffer(static_cast<int>(ChunkSize), Qt::Uninitialized);
         qint64 read = 0;
@@ -131,7 +133,7 @@ TemplatePack::Result TemplatePack::extract(const QString& zipPath, const QString
             continue;
         }
         if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) {
-            failed = !QDir().mkpath(target);
+            QDir().mkpath(target);
             continue;
         }
         failed = writeEntry(zip, target) == EntryResult::WriteFailed;

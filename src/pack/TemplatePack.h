@@ -15,12 +15,13 @@ public:
     {
         Extracted,
         OpenFailed, // not a readable ZIP archive; the folder is untouched
-        ExtractFailed, // an entry could not be written or the folder not swapped; the folder is untouched
+        ExtractFailed, // writing an entry's content failed half-way (a full disk) or the folder could not be
+                       // swapped; the folder is untouched
     };
 
-    // Replaces packFolder with the contents of the archive. Entries that cannot be read are skipped,
-    // as are entries whose names are absolute or climb out of the folder. `opened` runs once the
-    // archive has been opened, before anything is written.
+    // Replaces packFolder with the contents of the archive. Entries that cannot be read or whose target
+    // cannot be created are skipped, as are entries whose names are absolute or climb out of the folder.
+    // `opened` runs once the archive has been opened, before anything is written.
     static Result extract(const QString& zipPath, const QString& packFolder,
                           const std::function<void()>& opened = std::function<void()>());
 

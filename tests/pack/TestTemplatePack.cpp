@@ -28,7 +28,7 @@ private slots:
     void safeEntryName();
     void brokenArchiveKeepsOldPack_data();
     void brokenArchiveKeepsOldPack();
-    void unwritableEntryKeepsOldPack();
+    void unwritableEntryIsSkipped();
     void corruptEntryIsSkipped();
     void openedCalledOnlyForReadableArchive();
     void downloadDeliversBody();
@@ -187,18 +187,25 @@ void TestTemplatePack::brokenArchiveKeepsOldPack()
     QCOMPARE(readFile(packFolder() + QStringLiteral("/old.template")), QByteArray("old"));
 }
 
-void TestTemplatePack::unwritableEntryKeepsOldPack()
+void TestTemplatePack::unwritableEntryIsSkipped()
 {
     QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("old.template"), "old"}}));
     QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
 
-    // "a" is written as a file first, so "a/b.template" has no folder to go into.
+    // "a" is written as a file first, so neither "a/b.template" nor the folder entry "a/c/" has a place
+    // to go; the entries around them still arrive.
     QVERIFY(ZipWriter::write(zipPath(),
                              {{QStringLiteral("new.template"), "new"},
                               {QStringLiteral("a"), "file"},
-                              {QStringLiteral("a/b.template"), "lost"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::ExtractFailed);
-    QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/old.template")}));
+                              {QStringLiteral("a/b.template"), "lost"},
+                              {QStringLiteral("a/c/"), QByteArray()},
+                              {QStringLiteral("z/last.template"), "last"}}));
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(packFiles(),
+             QStringList({QStringLiteral("data/templatesPack/a"), QStringLiteral("data/templatesPack/new.template"),
+                          QStringLiteral("data/templatesPack/z/last.template")}));
+    QCOMPARE(readFile(packFolder() + QStringLiteral("/a")), QByteArray("file"));
+    QCOMPARE(readFile(packFolder() + QStringLiteral("/z/last.template")), QByteArray("last"));
 }
 
 void TestTemplatePack::corruptEntryIsSkipped()
