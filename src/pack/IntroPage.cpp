@@ -169,7 +169,8 @@ void IntroPage::downloadInfoFinished()
         return;
     }
     const UpdateInfo info = UpdateInfo::parse(reply->readAll());
-    if (!info.offersUpdate()) {
+    // A version file without a digest is still offered; the installer it leads to is never started.
+    if (!info.isNewer()) {
         updateLabel->clear();
         return;
     }

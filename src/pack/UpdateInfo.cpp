@@ -44,11 +44,6 @@ bool UpdateInfo::isNewer() const
     return hasVersion && (major > InstalledMajor || (major == InstalledMajor && minor > InstalledMinor));
 }
 
-bool UpdateInfo::offersUpdate() const
-{
-    return isNewer() && !sha256.isEmpty();
-}
-
 qint64 UpdateInfo::progressValue(qint64 bytesReceived, qint64 bytesTotal)
 {
     if (bytesTotal > 0) {

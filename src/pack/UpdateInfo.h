@@ -19,8 +19,6 @@ public:
     static UpdateInfo parse(const QByteArray& body);
 
     bool isNewer() const;
-    // An installer can only be trusted when its digest is known.
-    bool offersUpdate() const;
 
     // Progress bar value for a download; without a size one step per 40,000 bytes.
     static qint64 progressValue(qint64 bytesReceived, qint64 bytesTotal);

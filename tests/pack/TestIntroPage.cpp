@@ -468,7 +468,8 @@ void TestIntroPage::updateOffer_data()
     QTest::newRow("major above") << "VERSION 2.0\n" + digest << QStringLiteral("2.0");
     QTest::newRow("older") << "VERSION 0.9\n" + digest << QString();
     QTest::newRow("lower case") << "version 9.9\n" + digest << QString();
-    QTest::newRow("newer without digest") << QByteArray("VERSION 3.0\n") << QString();
+    // The missing digest stops the installer later, not the offer.
+    QTest::newRow("newer without digest") << QByteArray("VERSION 3.0\n") << QStringLiteral("3.0");
 }
 
 void TestIntroPage::updateOffer()

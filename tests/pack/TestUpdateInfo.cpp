@@ -95,31 +95,26 @@ void TestUpdateInfo::parseDigest_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("sha256");
-    QTest::addColumn<bool>("offers");
 
     const QByteArray lower = Digest.toLower();
-    QTest::newRow("version and digest") << QByteArray("VERSION 1.2\nSHA256 " + Digest + "\n") << lower << true;
-    QTest::newRow("windows line ends") << QByteArray("VERSION 1.2\r\nSHA256 " + Digest + "\r\n") << lower << true;
-    QTest::newRow("digest first") << QByteArray("SHA256 " + Digest + "\nVERSION 2.0") << lower << true;
-    QTest::newRow("no digest") << QByteArray("VERSION 1.2\n") << QByteArray() << false;
-    QTest::newRow("digest too short") << QByteArray("VERSION 1.2\nSHA256 " + Digest.left(63) + "\n") << QByteArray()
-                                      << false;
-    QTest::newRow("digest too long") << QByteArray("VERSION 1.2\nSHA256 " + Digest + "0\n") << QByteArray() << false;
-    QTest::newRow("not hexadecimal") << QByteArray("VERSION 1.2\nSHA256 " + QByteArray(64, 'g') + "\n") << QByteArray()
-                                     << false;
-    QTest::newRow("not at line start") << QByteArray("VERSION 1.2\nX SHA256 " + Digest + "\n") << QByteArray() << false;
-    QTest::newRow("lower-case keyword") << QByteArray("VERSION 1.2\nsha256 " + Digest + "\n") << QByteArray() << false;
-    QTest::newRow("digest but not newer") << QByteArray("VERSION 1.1\nSHA256 " + Digest + "\n") << lower << false;
+    QTest::newRow("version and digest") << QByteArray("VERSION 1.2\nSHA256 " + Digest + "\n") << lower;
+    QTest::newRow("windows line ends") << QByteArray("VERSION 1.2\r\nSHA256 " + Digest + "\r\n") << lower;
+    QTest::newRow("digest first") << QByteArray("SHA256 " + Digest + "\nVERSION 2.0") << lower;
+    QTest::newRow("no digest") << QByteArray("VERSION 1.2\n") << QByteArray();
+    QTest::newRow("digest too short") << QByteArray("VERSION 1.2\nSHA256 " + Digest.left(63) + "\n") << QByteArray();
+    QTest::newRow("digest too long") << QByteArray("VERSION 1.2\nSHA256 " + Digest + "0\n") << QByteArray();
+    QTest::newRow("not hexadecimal") << QByteArray("VERSION 1.2\nSHA256 " + QByteArray(64, 'g') + "\n") << QByteArray();
+    QTest::newRow("not at line start") << QByteArray("VERSION 1.2\nX SHA256 " + Digest + "\n") << QByteArray();
+    QTest::newRow("lower-case keyword") << QByteArray("VERSION 1.2\nsha256 " + Digest + "\n") << QByteArray();
+    QTest::newRow("digest but not newer") << QByteArray("VERSION 1.1\nSHA256 " + Digest + "\n") << lower;
 }
 
 void TestUpdateInfo::parseDigest()
 {
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, sha256);
-    QFETCH(bool, offers);
     const UpdateInfo info = UpdateInfo::parse(body);
     QCOMPARE(info.sha256, sha256);
-    QCOMPARE(info.offersUpdate(), offers);
 }
 
 void TestUpdateInfo::progressValue_data()
