@@ -200,7 +200,7 @@ void IntroPage::downloadTemplatesPack()
         return;
     }
     if (mode == 2) {
-        const QString url = SettingsDialog::templateUrl().trimmed();
+        const QString url = SettingsDialog::templateUrl();
         if (url.isEmpty()) {
             return;
         }
@@ -214,7 +214,7 @@ void IntroPage::downloadTemplatesPack()
         // A fresh manager per download so no credentials are remembered from an earlier one.
         packManager = new QNetworkAccessManager(this);
         connect(packManager, &QNetworkAccessManager::authenticationRequired, this, &IntroPage::authenticate);
-        packDownload->start(packManager, QUrl(url, QUrl::TolerantMode));
+        packDownload->start(packManager, QUrl(url.trimmed(), QUrl::TolerantMode));
         if (previous) {
             previous->deleteLater();
         }

@@ -360,24 +360,31 @@ void TestIntroPage::remotePackFailureKeepsOldPack_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("url"); // empty: the test server's pack
     QTest::addColumn<QString>("packLabel");
-    QTest::newRow("not found") << 404 << QByteArray() << QStringLiteral("<i>Failed to download template pack</i>");
-    QTest::newRow("server error") << 500 << QByteArray("oops")
+    QTest::newRow("not found") << 404 << QByteArray() << QString()
+                               << QStringLiteral("<i>Failed to download template pack</i>");
+    QTest::newRow("server error") << 500 << QByteArray("oops") << QString()
                                   << QStringLiteral("<i>Failed to download template pack</i>");
-    QTest::newRow("not a zip") << 200 << QByteArray("<html>portal</html>")
+    QTest::newRow("not a zip") << 200 << QByteArray("<html>portal</html>") << QString()
                                << QStringLiteral("<i>Failed to open template pack</i>");
+    // Only an empty URL means "no remote pack"; blanks alone make a request that cannot succeed.
+    QTest::newRow("blank url") << 200 << QByteArray() << QStringLiteral("   ")
+                               << QStringLiteral("<i>Failed to download template pack</i>");
 }
 
 void TestIntroPage::remotePackFailureKeepsOldPack()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    QFETCH(QString, url);
     QFETCH(QString, packLabel);
     installOldPack();
     m_replies.insert("/pack.zip", FakeHttpServer::Reply::status_(status, body));
-    setRemotePack(m_server->baseUrl() + QStringLiteral("/pack.zip"));
+    setRemotePack(url.isEmpty() ? m_server->baseUrl() + QStringLiteral("/pack.zip") : url);
 
     IntroPage page;
+    QVERIFY(!page.isComplete());
     QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
     QCOMPARE(label(page, "packLabel"), packLabel);
     QVERIFY(!page.findChild<QProgressBar*>()->isVisibleTo(&page));
