@@ -1,3 +1,4 @@
+#include "FakeHttpServer.h"
 #include "TestIsolation.h"
 
 #include "app/Plenwick.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +34,7 @@ private slots:
     void settingsAccepted();
 
 private:
+    void chooseRemotePack(const QString& url);
     static QJsonArray pages(int count);
     static QImage logo(const Plenwick& wizard);
 };
@@ -162,33 +166,68 @@ void TestPlenwick::logoFromTemplatePack()
     QCOMPARE(logo(wizard), QPixmap(QStringLiteral(":/images/logo.png")).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
+void TestPlenwick::chooseRemotePack(const QString& url)
+{
+    auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    for (auto* radio : dialog->findChildren<QRadioButton*>()) {
+        if (radio->text() == QLatin1String("Remote Template Pack")) {
+            radio->setChecked(true);
+        }
+    }
+    for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+        if (edit->toolTip() == QLatin1String("URL of the template pack")) {
+            edit->setText(url);
+        }
+    }
+}
+
 void TestPlenwick::settingsCancelledStoresNothing()
 {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
     Plenwick wizard;
-    QTimer::singleShot(0, this, []() {
-        auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        dialog->reject();
+    wizard.show();
+    wizard.next();
+    QTimer::singleShot(0, this, [this, &server]() {
+        chooseRemotePack(server.baseUrl() + QStringLiteral("/pack.zip"));
+        QApplication::activeModalWidget()->close();
     });
     wizard.settings();
     QCOMPARE(SettingsDialog::templateMode(), 0);
     QVERIFY(SettingsDialog::templateUrl().isEmpty());
+    QVERIFY(wizard.page(wizard.introPageId)->isComplete());
+    QTest::qWait(100);
+    QVERIFY(server.requests().isEmpty());
 }
 
 void TestPlenwick::settingsAccepted()
 {
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeHttpServer::Reply silent;
+    silent.silent = true;
+    server.setHandler([silent](const FakeHttpServer::Request&) { return silent; });
     Plenwick wizard;
+    wizard.show();
+    // Away from the introduction page: the refresh runs whatever page is current.
+    wizard.next();
+    QCOMPARE(wizard.currentId(), wizard.loadPageId);
     bool seen = false;
-    QTimer::singleShot(0, this, [&seen]() {
+    QTimer::singleShot(0, this, [this, &seen, &server]() {
         auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget()->windowTitle(), QStringLiteral("Plenwick"));
+        chooseRemotePack(server.baseUrl() + QStringLiteral("/pack.zip"));
         seen = true;
         dialog->accept();
     });
     wizard.customButtonClicked(QWizard::CustomButton1);
     QVERIFY(seen);
-    QVERIFY(QSettings(QStringLiteral("Velmorin"), QStringLiteral("plenwick")).contains(QStringLiteral("template/mode")));
+    QCOMPARE(SettingsDialog::templateMode(), 2);
+    QVERIFY(!wizard.page(wizard.introPageId)->isComplete());
+    QTRY_COMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().path(), QByteArray("/pack.zip"));
 }
 
 QTEST_MAIN(TestPlenwick)
