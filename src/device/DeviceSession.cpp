@@ -80,7 +80,8 @@ namespace {
     {
         QUrlQuery query;
         for (const auto& pair : pairs) {
-            query.addQueryItem(pair.first, pair.second);
+            // QUrlQuery drops the "=" of a null value; every pair goes out as key=value, empty or not.
+            query.addQueryItem(pair.first, pair.second.isNull() ? QStringLiteral("") : pair.second);
         }
         return query.query(QUrl::FullyEncoded).toUtf8();
     }

@@ -439,7 +439,10 @@ void TestDeviceSession::session_data()
                                   << Checks{{2, "body", "t=1&s=S0&c0=1&c1=" + Mode0Digest}};
     QTest::newRow("username reply not xml")
         << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni << webIniRequests << done
-        << Checks{{2, "body", "t=1&s&c0=1&c1=" + EmptyDigest}};
+        << Checks{{2, "body", "t=1&s=&c0=1&c1=" + EmptyDigest}};
+    QTest::newRow("empty session element")
+        << 1 << 2 << ab << Script{{"POST /UE/Login", xml("<response><s/><m>1</m><r>CHALLENGE</r><n>SALT</n></response>")}}
+        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=&c0=1&c1=" + Mode1Digest}};
     QTest::newRow("username reply breaks off")
         << 1 << 2 << ab
         << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}} << webIni
