@@ -45,15 +45,22 @@ namespace WizardDriver {
         return wizard.button(QWizard::FinishButton);
     }
 
-    void loadFile(Plenwick& wizard, const QString& path)
+    QPushButton* browseButton(Plenwick& wizard)
     {
-        Prompts::setNextFileName(path);
         const auto buttons = wizard.page(wizard.loadPageId)->findChildren<QPushButton*>();
         for (QPushButton* button : buttons) {
             if (button->text() == QLatin1String("...")) {
-                button->click();
-                return;
+                return button;
             }
+        }
+        return nullptr;
+    }
+
+    void loadFile(Plenwick& wizard, const QString& path)
+    {
+        Prompts::setNextFileName(path);
+        if (QPushButton* button = browseButton(wizard)) {
+            button->click();
         }
     }
 

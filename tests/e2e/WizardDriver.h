@@ -20,7 +20,9 @@ namespace WizardDriver {
 
     QAbstractButton* next(Plenwick& wizard);
     QAbstractButton* finish(Plenwick& wizard);
-    // Picks path in the load page's file dialog (through the prompts seam) and presses "...".
+    // The load page's "..." button, which opens the file dialog.
+    QPushButton* browseButton(Plenwick& wizard);
+    // Queues path as the file dialog's answer (the prompts seam in test mode) and presses "...".
     void loadFile(Plenwick& wizard, const QString& path);
     QTextEdit* templateView(Plenwick& wizard);
 
