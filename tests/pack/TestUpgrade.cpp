@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -121,6 +123,24 @@ void TestUpgrade::startsDownloadAtOnce()
     QCOMPARE(dialog.progressBar->minimum(), 0);
     QCOMPARE(dialog.progressBar->maximum(), 100);
     QCOMPARE(dialog.progressBar->value(), 0);
+    QCOMPARE(dialog.buttonBox->standardButtons(), QDialogButtonBox::Cancel);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->columnMinimumWidth(1), 200);
+    // clang-format off
+    const QList<QPair<QWidget*, QList<int>>> places = {
+        {dialog.statusLabel, {0, 0, 1, 2}},
+        {dialog.progressBar, {1, 0, 1, 2}},
+        {dialog.errorLabel,  {2, 0, 1, 2}},
+        {dialog.buttonBox,   {3, 1, 1, 1}},
+    };
+    // clang-format on
+    for (const auto& place : places) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        QVERIFY(grid->indexOf(place.first) >= 0);
+        grid->getItemPosition(grid->indexOf(place.first), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), place.second);
+    }
     QVERIFY(QFile::exists(installerPath()));
     QCOMPARE(dialog.installerPath, QFileInfo(installerPath()).absoluteFilePath());
     QTRY_COMPARE(m_server->requests().size(), 1);
