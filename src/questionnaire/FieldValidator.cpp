@@ -65,6 +65,8 @@ bool FieldValidator::acceptsInteger(const QString& text) const
     // The characters QIntValidator lets through: digits, a sign in front, group separators after a digit.
     const QLocale locale;
     const QChar zero = locale.zeroDigit();
+    // Where the group separator is a no-break space, a plain blank is taken for it as well.
+    const bool spaceGroups = locale.groupSeparator() == QChar(0x00a0) || locale.groupSeparator() == QChar(0x202f);
     bool lastWasDigit = false;
     bool negative = false;
     bool positive = false;
@@ -80,7 +82,7 @@ bool FieldValidator::acceptsInteger(const QString& text) const
             negative = true;
         } else if (i == 0 && (c == QLatin1Char('+') || c == locale.positiveSign())) {
             positive = true;
-        } else if (c == locale.groupSeparator() && lastWasDigit) {
+        } else if ((c == locale.groupSeparator() || (c == QLatin1Char(' ') && spaceGroups)) && lastWasDigit) {
             // allowed; the number conversion below checks where it stands
         } else {
             return false;

@@ -15,8 +15,10 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegExpValidator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,6 +270,7 @@ void TestInputPage::acceptabilityMatchesTheLineEdit_data()
 {
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale"); // empty: the default locale
 
     const QStringList texts{QStringLiteral("5"),   QStringLiteral("10"),          QStringLiteral("11"),
                             QStringLiteral("-5"),  QStringLiteral("-0"),          QStringLiteral("+3"),
@@ -278,7 +281,15 @@ void TestInputPage::acceptabilityMatchesTheLineEdit_data()
          {QStringLiteral("int:1,10"), QStringLiteral("int:-5,5"), QStringLiteral("int:0,5"),
           QStringLiteral("int:-10,-1"), QStringLiteral("[a-z]+"), QStringLiteral("[0-9]*")}) {
         for (const QString& text : texts) {
-            QTest::addRow("%s on '%s'", qPrintable(validator), qPrintable(text)) << validator << text;
+            QTest::addRow("%s on '%s'", qPrintable(validator), qPrintable(text)) << validator << text << QString();
+        }
+    }
+    // Locales whose group separator is a no-break space: a plain blank counts as one.
+    for (const QString& locale : {QStringLiteral("fr_FR"), QStringLiteral("ru_RU"), QStringLiteral("de_DE")}) {
+        for (const QString& text : {QStringLiteral("1 000"), QStringLiteral("5 "), QStringLiteral(" 5"),
+                                    QStringLiteral("1.000"), QStringLiteral("1\u00a0000")}) {
+            QTest::addRow("%s: int:0,65535 on '%s'", qPrintable(locale), qPrintable(text))
+                << QStringLiteral("int:0,65535") << text << locale;
         }
     }
 }
@@ -287,6 +298,12 @@ void TestInputPage::acceptabilityMatchesTheLineEdit()
 {
     QFETCH(QString, validator);
     QFETCH(QString, text);
+    QFETCH(QString, locale);
+    const QLocale previous;
+    if (!locale.isEmpty()) {
+        QLocale::setDefault(QLocale(locale));
+    }
+    const auto restoreLocale = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     QJsonObject item{{QStringLiteral("paramName"), QStringLiteral("A")}, {QStringLiteral("validator"), validator}};
     InputPage page(2, QJsonObject{{QStringLiteral("items"), QJsonArray{item}}}, QDir());
     QLineEdit* line = edit(&page, QStringLiteral("A"));
