@@ -111,7 +111,13 @@ void Settings::setValue(Key key, const QVariant& value)
 {
     if (isSecret(key)) {
         // Without a credential store the password is simply not remembered.
-        CredentialStore::write(fullKey(key), value.toString());
+        const bool stored = CredentialStore::write(fullKey(key), value.toString());
+        // A clear-text value of an older version is superseded now: left in place it would be read
+        // back (and migrated over the new one) instead of what was just set.
+        QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
+        if (store.contains(fullKey(key)) && (stored || store.value(fullKey(key)).toString() != value.toString())) {
+            store.remove(fullKey(key));
+        }
         return;
     }
     QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));

@@ -21,6 +21,8 @@ private slots:
     void passwordsNeverInSettingsFile_data();
     void passwordsNeverInSettingsFile();
     void clearTextFromOlderVersionMoves();
+    void newPasswordSupersedesClearText_data();
+    void newPasswordSupersedesClearText();
     void otherKeysUnaffected();
 
 private:
@@ -106,6 +108,38 @@ void TestSettingsCredentials::clearTextFromOlderVersionMoves()
     } else {
         // Nowhere safer to put it: the old value stays rather than being lost.
         QCOMPARE(store.value(QStringLiteral("device/password")).toString(), QStringLiteral("legacy-pw"));
+    }
+}
+
+void TestSettingsCredentials::newPasswordSupersedesClearText_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("changed") << QStringLiteral("new-pw");
+    QTest::newRow("cleared") << QString();
+    QTest::newRow("same again") << QStringLiteral("legacy-pw");
+}
+
+void TestSettingsCredentials::newPasswordSupersedesClearText()
+{
+    QFETCH(QString, written);
+    {
+        QSettings store(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
+        store.setValue(QStringLiteral("template/authPassword"), QStringLiteral("legacy-pw"));
+    }
+    // Written before anything read (and migrated) the old value.
+    Settings::setValue(Settings::Key::TemplateAuthPassword, written);
+    const QString readBack = Settings::string(Settings::Key::TemplateAuthPassword);
+    QSettings store(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
+    if (expectStore()) {
+        QCOMPARE(readBack, written);
+        QVERIFY(!store.contains(QStringLiteral("template/authPassword")));
+    } else if (written == QLatin1String("legacy-pw")) {
+        // Nothing changed, so the only copy there is stays.
+        QCOMPARE(readBack, written);
+    } else {
+        // Not remembered, and the replaced password does not come back either.
+        QCOMPARE(readBack, QString());
+        QVERIFY(!store.contains(QStringLiteral("template/authPassword")));
     }
 }
 
