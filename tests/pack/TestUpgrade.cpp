@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
