@@ -40,6 +40,8 @@ LoadFilePage::LoadFilePage(QWidget* parent)
     font.setFamily(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     templateView->setFont(font);
+    // The text's own character format names the family too, not only the widget font.
+    templateView->setFontFamily(QStringLiteral("Courier New"));
     highlighter = new IniHighlighter(templateView->document());
 
     auto* grid = new QGridLayout;

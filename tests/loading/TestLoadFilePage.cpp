@@ -131,6 +131,7 @@ void TestLoadFilePage::pageLayout()
     QCOMPARE(m_page->browseButton->text(), QStringLiteral("..."));
     QVERIFY(m_page->templateView->isReadOnly());
     QCOMPARE(m_page->templateView->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(m_page->templateView->fontFamily(), QStringLiteral("Courier New"));
     QVERIFY(!m_page->isComplete());
 }
 
@@ -223,6 +224,7 @@ void TestLoadFilePage::loadTemplate()
     QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(path));
     QCOMPARE(viewLines(), m_siteLines);
     QCOMPARE(m_page->templateView->textCursor().position(), 0);
+    QCOMPARE(m_page->templateView->currentFont().family(), QStringLiteral("Courier New"));
     QVERIFY(m_page->isComplete());
     QVERIFY(completeChanged.count() >= 1);
 
