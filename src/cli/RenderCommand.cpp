@@ -299,6 +299,9 @@ namespace
                              m_err << text << Qt::endl;
                          });
         QObject::connect(&session, &DeviceSession::ended, &loop, [&](DeviceSession::Outcome o) {
+            if (o == DeviceSession::Outcome::Done) {
+                m_err << "Done" << Qt::endl;
+            }
             if (!ended) {
                 ended = true;
                 outcome = o;

@@ -642,7 +642,7 @@ void DeviceSession::logError(const QString& text)
 
 void DeviceSession::finish()
 {
-    logHighlighted(QStringLiteral("Done"));
+    // The caller writes the closing "Done" line when it sees this outcome.
     emit ended(Outcome::Done);
 }
 

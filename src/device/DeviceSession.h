@@ -64,7 +64,8 @@ public:
     QNetworkAccessManager* networkAccessManager() const;
 
 signals:
-    // Every line of the status log, as plain text (not escaped); "Done" is a Highlighted line.
+    // Every line of the status log, as plain text (not escaped), but the closing "Done": ended(Done) stands
+    // for it, so the caller writes it the way it shows its own lines.
     void statusLine(const QString& text, DeviceSession::LineKind kind);
     // Emitted where the run ends; a logout may still be outstanding then (see idle()). A device that answers
     // after a time-out was taken as success can lead to a second Done.

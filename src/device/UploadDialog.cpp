@@ -127,6 +127,7 @@ void UploadDialog::logError(const QString& text)
 // The session has already written the "Done" line.
 void UploadDialog::finish()
 {
+    logMessage(QStringLiteral("Done"), true);
     buttonBox->buttons().at(1)->setText(tr("Close"));
     m_loaded = true;
 }

@@ -211,6 +211,10 @@ void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
         recorder.lines.append(QLatin1String(prefix) + text);
     });
     connect(&session, &DeviceSession::ended, this, [&recorder](DeviceSession::Outcome outcome) {
+        // What every caller shows when the run completes.
+        if (outcome == DeviceSession::Outcome::Done) {
+            recorder.lines.append(QStringLiteral("H:Done"));
+        }
         recorder.outcomes.append(outcome == DeviceSession::Outcome::Done         ? QStringLiteral("Done")
                                      : outcome == DeviceSession::Outcome::Failed ? QStringLiteral("Failed")
                                                                                  : QStringLiteral("Stopped"));
