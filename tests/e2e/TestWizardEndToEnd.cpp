@@ -9,6 +9,7 @@
 #include "device/UploadDialog.h"
 #include "loading/ExamplesLocation.h"
 #include "pack/Settings.h"
+#include "pack/TemplatePackPaths.h"
 #include "review/FinishPage.h"
 
 #include <QAbstractButton>
@@ -124,6 +125,7 @@ void TestWizardEndToEnd::init()
     Prompts::clear();
     WizardState::instance().reset();
     m_device.clearRequests();
+    QDir(TemplatePackPaths::packFolder()).removeRecursively();
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
     // The SBC template includes ../common/syslog-ntp.inc, so both folders keep their places.
