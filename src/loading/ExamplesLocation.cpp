@@ -33,7 +33,9 @@ QString ExamplesLocation::folder()
 {
     for (const QString& candidate : candidates()) {
         if (!candidate.isEmpty() && QFileInfo(candidate).isDir()) {
-            return candidate;
+            // The templates sit one level down, beside the pack's other files; start where they are.
+            const QString pack = candidate + QStringLiteral("/pack");
+            return QFileInfo(pack).isDir() ? pack : candidate;
         }
     }
     return QString();

@@ -29,6 +29,7 @@ void TestExamplesLocation::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("a"))));
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("b"))));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("with-pack/pack"))));
     QFile file(m_dir.filePath(QStringLiteral("plain-file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
@@ -66,6 +67,8 @@ void TestExamplesLocation::firstExistingFolder_data()
                                    << QStringLiteral("b");
     QTest::newRow("a file is not a folder")
         << QStringList{QStringLiteral("plain-file"), QStringLiteral("a")} << QStringLiteral("a");
+    QTest::newRow("templates one level down") << QStringList{QStringLiteral("with-pack"), QStringLiteral("a")}
+                                              << QStringLiteral("with-pack/pack");
     QTest::newRow("all missing") << QStringList{QStringLiteral("missing"), QStringLiteral("plain-file")} << QString();
 }
 
