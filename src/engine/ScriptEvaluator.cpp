@@ -1,11 +1,30 @@
 #include "engine/ScriptEvaluator.h"
 
+#include <QCoreApplication>
 #include <QScriptEngine>
 #include <QScriptValue>
+#include <QTimer>
+
+namespace
+{
+    // How often a long-running group lets the event loop run, so the watchdog can fire.
+    constexpr int WatchdogPollMs = 250;
+} // namespace
 
 ScriptEvaluator::ScriptEvaluator(const QHash<QString, QString>& tags)
     : m_engine(std::make_unique<QScriptEngine>())
 {
+    if (QCoreApplication::instance()) {
+        m_engine->setProcessEventsInterval(WatchdogPollMs);
+        m_watchdog = std::make_unique<QTimer>();
+        m_watchdog->setSingleShot(true);
+        m_watchdog->setInterval(TimeLimitMs);
+        QObject::connect(m_watchdog.get(), &QTimer::timeout, [this]() {
+            if (m_engine->isEvaluating()) {
+                m_engine->abortEvaluation(QScriptValue(timeLimitMessage()));
+            }
+        });
+    }
     QScriptValue global = m_engine->globalObject();
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
         bool isInt = false;
@@ -18,7 +37,13 @@ ScriptEvaluator::~ScriptEvaluator() = default;
 
 bool ScriptEvaluator::evaluate(const QString& program, QString* result)
 {
+    if (m_watchdog) {
+        m_watchdog->start();
+    }
     const QScriptValue value = m_engine->evaluate(program, QString(), 1);
+    if (m_watchdog) {
+        m_watchdog->stop();
+    }
     const bool valid = value.isValid();
     if (valid) {
         *result = value.toString();
@@ -26,4 +51,9 @@ bool ScriptEvaluator::evaluate(const QString& program, QString* result)
     // The error value is the result; clearing it keeps the next evaluation independent of this one.
     m_engine->clearExceptions();
     return valid;
+}
+
+QString ScriptEvaluator::timeLimitMessage()
+{
+    return QStringLiteral("Error: expression stopped after %1 seconds").arg(TimeLimitMs / 1000);
 }

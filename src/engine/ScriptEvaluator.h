@@ -6,6 +6,7 @@
 #include <memory>
 
 class QScriptEngine;
+class QTimer;
 
 // The script environment of one template run: every tag is a global variable (a number when the value
 // reads as an integer), and assignments made by one expression stay visible to the later ones.
@@ -21,6 +22,12 @@ public:
     // false only when the engine gives no value at all.
     bool evaluate(const QString& program, QString* result);
 
+    // A group that runs longer than this (an endless loop in a template) is stopped and its error text
+    // becomes the result, so a bad template can never freeze the program.
+    static constexpr int TimeLimitMs = 5000;
+    static QString timeLimitMessage();
+
 private:
     std::unique_ptr<QScriptEngine> m_engine;
+    std::unique_ptr<QTimer> m_watchdog;
 };

@@ -1,3 +1,4 @@
+#include "engine/ScriptEvaluator.h"
 #include "engine/TemplateEngine.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void scriptErrorsBecomeText_data();
     void scriptErrorsBecomeText();
     void eachRunStartsAfresh();
+    void endlessLoopIsStopped();
     void splitOutputFiles_data();
     void splitOutputFiles();
 
@@ -255,6 +257,17 @@ void TestTemplateEngine::eachRunStartsAfresh()
     const RenderResult second = TemplateEngine::render({QStringLiteral("{{{ typeof z }}}"), QStringLiteral("a")}, {});
     QCOMPARE(second.outputLines, QStringList({QStringLiteral("undefined"), QStringLiteral("a")}));
     QCOMPARE(second.apiType, 0);
+}
+
+void TestTemplateEngine::endlessLoopIsStopped()
+{
+    // A template with a runaway expression must still render, with the stop as the group's text.
+    const RenderResult result = TemplateEngine::render(
+        {QStringLiteral("a {{{ while (1) ; }}} b"), QStringLiteral("{{{ n = 4 }}}"), QStringLiteral("{{{ n * 2 }}}")}, {});
+    QCOMPARE(result.outputLines,
+             QStringList({QStringLiteral("a ") + ScriptEvaluator::timeLimitMessage() + QStringLiteral(" b"),
+                          QStringLiteral("4"),
+                          QStringLiteral("8")}));
 }
 
 void TestTemplateEngine::splitOutputFiles_data()
