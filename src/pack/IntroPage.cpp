@@ -187,6 +187,14 @@ void IntroPage::downloadInfoFinished()
 void IntroPage::downloadTemplatesPack()
 {
     const int mode = SettingsDialog::templateMode();
+    if (mode != 2 && packDownload->isRunning()) {
+        // The source has changed: a pack still arriving from the old URL must not replace the new choice.
+        packDownload->cancel();
+        packProgress->setVisible(false);
+        packLabel->clear();
+        ready = true;
+        emit completeChanged();
+    }
     if (mode == 1) {
         const QString path = SettingsDialog::templatePackPath();
         if (path.isEmpty()) {

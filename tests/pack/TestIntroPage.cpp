@@ -43,6 +43,7 @@ private slots:
     void storedCredentials_data();
     void storedCredentials();
     void newDownloadReplacesRunningOne();
+    void switchingToLocalDropsRunningDownload();
     void updateOffer_data();
     void updateOffer();
     void updateCheckOncePerHour();
@@ -463,6 +464,31 @@ void TestIntroPage::newDownloadReplacesRunningOne()
     QVERIFY(page.isComplete());
     QVERIFY(QFile::exists(packFile(QStringLiteral("new.template"))));
     QVERIFY(!QFile::exists(packFile(QStringLiteral("old.template"))));
+}
+
+void TestIntroPage::switchingToLocalDropsRunningDownload()
+{
+    FakeHttpServer::Reply slow
+        = FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("remote.template"), "r"}}), "application/zip");
+    slow.delayMs = 700;
+    m_replies.insert("/remote.zip", slow);
+    setRemotePack(m_server->baseUrl() + QStringLiteral("/remote.zip"));
+    IntroPage page;
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QVERIFY(!page.isComplete());
+
+    // As after choosing a local pack in the settings dialog while the remote one is still arriving.
+    const QString zip = m_dir->filePath(QStringLiteral("local.zip"));
+    QVERIFY(ZipWriter::write(zip, {{QStringLiteral("local.template"), "l"}}));
+    setLocalPack(zip);
+    page.downloadTemplatesPack();
+    QVERIFY(page.isComplete());
+    QVERIFY(QFile::exists(packFile(QStringLiteral("local.template"))));
+
+    QTest::qWait(1200);
+    QVERIFY(QFile::exists(packFile(QStringLiteral("local.template"))));
+    QVERIFY(!QFile::exists(packFile(QStringLiteral("remote.template"))));
+    QCOMPARE(label(page, "packLabel"), QString());
 }
 
 void TestIntroPage::updateOffer_data()
