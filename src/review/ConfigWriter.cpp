@@ -70,14 +70,21 @@ SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& cho
         }
     };
 
+    const QString tagsPath = tagsFilePath(chosenPath);
+    const QString tagsTarget = QFileInfo(tagsPath).absoluteFilePath();
     for (const OutputFile& file : TemplateEngine::splitOutputFiles(outputLines, chosenPath)) {
         if (!isSafeMarkerName(file.markerName)) {
             result.failed.append({file.markerName, tr("the name leaves the folder of the chosen file")});
             continue;
         }
+        // The tags file is written last and would silently replace this configuration.
+        if (QFileInfo(file.path).absoluteFilePath() == tagsTarget) {
+            result.failed.append({file.path, tr("the tags file of this save has the same name")});
+            continue;
+        }
         write(file.path, file.lines);
     }
-    write(tagsFilePath(chosenPath), tagsFileLines(chosenPath, templatePath, tagLines));
+    write(tagsPath, tagsFileLines(chosenPath, templatePath, tagLines));
     return result;
 }
 

@@ -19,6 +19,8 @@ private slots:
     void writesSplitFiles();
     void replacesExistingFiles();
     void emptyOutputWritesOnlyTags();
+    void configurationNamedLikeTagsFile_data();
+    void configurationNamedLikeTagsFile();
     void unwritableTargets_data();
     void unwritableTargets();
     void chosenFolderIsAFile();
@@ -181,6 +183,33 @@ void TestConfigWriter::emptyOutputWritesOnlyTags()
     QVERIFY(result.complete());
     QVERIFY(!QFile::exists(chosen));
     QCOMPARE(result.written, QStringList{dir.filePath(QStringLiteral("site.tags"))});
+}
+
+void TestConfigWriter::configurationNamedLikeTagsFile_data()
+{
+    QTest::addColumn<QString>("chosenName");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("chosen name ends in .tags") << QStringLiteral("site.tags") << QStringList{QStringLiteral("a = 1")};
+    QTest::newRow("marker names the tags file")
+        << QStringLiteral("site.ini")
+        << QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> site.tags"), QStringLiteral("b = 2")});
+}
+
+void TestConfigWriter::configurationNamedLikeTagsFile()
+{
+    QFETCH(QString, chosenName);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString chosen = dir.filePath(chosenName);
+    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t.template"), {QStringLiteral("%A% 1")});
+    // The clash is reported, never resolved by one file silently replacing the other.
+    QVERIFY(!result.complete());
+    QCOMPARE(result.failed.size(), 1);
+    QCOMPARE(QFileInfo(result.failed.first().path).fileName(), QStringLiteral("site.tags"));
+    QVERIFY(result.problemText().contains(QStringLiteral("site.tags")));
+    const QStringList tags = readLines(dir.filePath(QStringLiteral("site.tags")));
+    QCOMPARE(tags.value(1), QStringLiteral("t.template"));
 }
 
 void TestConfigWriter::unwritableTargets_data()
