@@ -1,31 +1,85 @@
 #include "pack/CredentialStore.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <qt5keychain/keychain.h>
 
+#include <memory>
+
 namespace
 {
     bool g_disabled = false;
+    // Set once the store has failed to answer: later calls don't make the user wait again.
+    bool g_unavailable = false;
     QString g_serviceName = QStringLiteral("Velmorin plenwick");
-    // A store that never answers must not hang the program; a read that times out counts as a miss.
-    constexpr int StoreTimeoutMs = 10000;
+    // A store that never answers must not hang the program; a call that times out counts as a miss.
+    constexpr int StoreTimeoutMs = 5000;
 
-    bool runJob(QKeychain::Job& job)
+    struct JobState
     {
-        QEventLoop loop;
+        QPointer<QEventLoop> loop;
         bool done = false;
-        QObject::connect(&job, &QKeychain::Job::finished, &loop, [&]() {
-            done = true;
-            loop.quit();
+        QKeychain::Error error = QKeychain::OtherError;
+        QString text;
+    };
+
+    bool storeReachable()
+    {
+        if (g_disabled || g_unavailable) {
+            return false;
+        }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        // The Secret Service lives on the session bus. Without one, D-Bus would start a private bus of
+        // its own that no keyring serves, and every call would wait for the time-out.
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            return false;
+        }
+#endif
+        return true;
+    }
+
+    // Runs the job to its end or the time-out. The job deletes itself when it finishes, so a store
+    // that answers after the time-out finds nothing of ours left to touch.
+    bool runJob(QKeychain::Job* job, QString* text = nullptr)
+    {
+        auto state = std::make_shared<JobState>();
+        QEventLoop loop;
+        state->loop = &loop;
+        job->setAutoDelete(true);
+        QObject::connect(job, &QKeychain::Job::finished, [state](QKeychain::Job* finished) {
+            state->done = true;
+            state->error = finished->error();
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) {
+                state->text = read->textData();
+            }
+            if (state->loop) {
+                state->loop->quit();
+            }
         });
         QTimer::singleShot(StoreTimeoutMs, &loop, &QEventLoop::quit);
-        job.start();
-        if (!done) {
+        job->start();
+        if (!state->done) {
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
-        return done && job.error() == QKeychain::NoError;
+        if (!state->done) {
+            g_unavailable = true;
+            return false;
+        }
+        switch (state->error) {
+        case QKeychain::NoError:
+            if (text) {
+                *text = state->text;
+            }
+            return true;
+        case QKeychain::EntryNotFound:
+        case QKeychain::CouldNotDeleteEntry:
+            return false;
+        default:
+            g_unavailable = true;
+            return false;
+        }
     }
 } // namespace
 
@@ -42,6 +96,7 @@ void CredentialStore::setServiceName(const QString& name)
 void CredentialStore::setDisabled(bool disabled)
 {
     g_disabled = disabled;
+    g_unavailable = false;
 }
 
 bool CredentialStore::isDisabled()
@@ -51,38 +106,31 @@ bool CredentialStore::isDisabled()
 
 bool CredentialStore::read(const QString& key, QString& secret)
 {
-    if (g_disabled) {
+    if (!storeReachable()) {
         return false;
     }
-    QKeychain::ReadPasswordJob job(serviceName());
-    job.setAutoDelete(false);
-    job.setKey(key);
-    if (!runJob(job)) {
-        return false;
-    }
-    secret = job.textData();
-    return true;
+    auto* job = new QKeychain::ReadPasswordJob(serviceName());
+    job->setKey(key);
+    return runJob(job, &secret);
 }
 
 bool CredentialStore::write(const QString& key, const QString& secret)
 {
-    if (g_disabled) {
+    if (!storeReachable()) {
         return false;
     }
-    QKeychain::WritePasswordJob job(serviceName());
-    job.setAutoDelete(false);
-    job.setKey(key);
-    job.setTextData(secret);
+    auto* job = new QKeychain::WritePasswordJob(serviceName());
+    job->setKey(key);
+    job->setTextData(secret);
     return runJob(job);
 }
 
 bool CredentialStore::remove(const QString& key)
 {
-    if (g_disabled) {
+    if (!storeReachable()) {
         return false;
     }
-    QKeychain::DeletePasswordJob job(serviceName());
-    job.setAutoDelete(false);
-    job.setKey(key);
+    auto* job = new QKeychain::DeletePasswordJob(serviceName());
+    job->setKey(key);
     return runJob(job);
 }
