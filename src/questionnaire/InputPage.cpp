@@ -238,13 +238,7 @@ int InputPage::nextId() const
 
 bool InputPage::valueOf(const QString& name, QString& value) const
 {
-    for (const GenericParam* item : items) {
-        if (item->name == name) {
-            value = item->value();
-            return true;
-        }
-    }
-    return false;
+    return Dependencies::valueOf(fieldValues(items), name, value);
 }
 
 void InputPage::updateDependencies()
