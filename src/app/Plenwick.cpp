@@ -47,14 +47,9 @@ Plenwick::Plenwick(QWidget* parent)
                      QWizard::FinishButton});
 }
 
-QString Plenwick::templatesPackPath()
-{
-    return TemplatePackPaths::packFolder();
-}
-
 QPixmap Plenwick::logoPixmap()
 {
-    const QFileInfo custom(templatesPackPath() + QStringLiteral("/logo.png"));
+    const QFileInfo custom(TemplatePackPaths::packFolder() + QStringLiteral("/logo.png"));
     if (custom.isFile()) {
         QPixmap pixmap(custom.absoluteFilePath());
         if (!pixmap.isNull()) {

@@ -18,8 +18,6 @@ public:
     int finishPageId = 2;
     int inputPageCount = 0;
 
-    // The template pack folder: the writable application-local data location + "/templatesPack".
-    static QString templatesPackPath();
     // The wizard logo: "logo.png" of the template pack folder, else the built-in one.
     static QPixmap logoPixmap();
 
