@@ -630,11 +630,6 @@ void DeviceSession::logMessage(const QString& text)
     emit statusLine(text, LineKind::Plain);
 }
 
-void DeviceSession::logHighlighted(const QString& text)
-{
-    emit statusLine(text, LineKind::Highlighted);
-}
-
 void DeviceSession::logError(const QString& text)
 {
     emit statusLine(text, LineKind::Error);

@@ -25,7 +25,6 @@ public:
     enum class LineKind
     {
         Plain,
-        Highlighted,
         Error,
     };
     Q_ENUM(LineKind)
@@ -108,7 +107,6 @@ private:
     void logout();
 
     void logMessage(const QString& text);
-    void logHighlighted(const QString& text);
     void logError(const QString& text);
     void finish();
     void fail();

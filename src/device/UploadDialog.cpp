@@ -155,9 +155,6 @@ void UploadDialog::showStatus(const QString& text, DeviceSession::LineKind kind)
     case DeviceSession::LineKind::Plain:
         logMessage(escaped, false);
         break;
-    case DeviceSession::LineKind::Highlighted:
-        logMessage(escaped, true);
-        break;
     case DeviceSession::LineKind::Error:
         logError(escaped);
         break;
