@@ -60,12 +60,26 @@ namespace {
         }
     }
 
-    void appendLines(QString& body, const QStringList& lines)
+    QString delimiter()
     {
+        return QStringLiteral("--") + Boundary + CrLf;
+    }
+
+    QString closingDelimiter()
+    {
+        return QStringLiteral("--") + Boundary + QStringLiteral("--") + CrLf;
+    }
+
+    // The part that carries the configuration as a file, every line ended by CR LF.
+    QString filePart(const QString& disposition, const QStringList& lines)
+    {
+        QString part
+            = delimiter() + disposition + CrLf + QStringLiteral("Content-Type: application/octet-stream") + CrLf + CrLf;
         for (const QString& line : lines) {
-            body += line;
-            body += CrLf;
+            part += line;
+            part += CrLf;
         }
+        return part;
     }
 
     QNetworkRequest multipartRequest(const QUrl& url)
@@ -227,13 +241,9 @@ void DeviceSession::finishedGetStatus()
 void DeviceSession::uploadFile()
 {
     logMessage(QStringLiteral("Uploading configuration file"));
-    QString body;
-    body += QStringLiteral("--") + Boundary + CrLf;
-    body += QStringLiteral("Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"") + CrLf;
-    body += QStringLiteral("Content-Type: application/octet-stream") + CrLf;
-    body += CrLf;
-    appendLines(body, lines);
-    body += QStringLiteral("--") + Boundary + QStringLiteral("--") + CrLf;
+    const QString body
+        = filePart(QStringLiteral("Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\""), lines)
+        + closingDelimiter();
 
     const QNetworkRequest request
         = multipartRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
@@ -454,18 +464,9 @@ void DeviceSession::putINI()
 {
     logMessage(QStringLiteral("Uploading configuration file"));
     const WebUpload upload = webUpload(fileType);
-    const QString delimiter = QStringLiteral("--") + Boundary + CrLf;
-    QString body;
-    body += delimiter;
-    body += upload.disposition + CrLf;
-    body += QStringLiteral("Content-Type: application/octet-stream") + CrLf;
-    body += CrLf;
-    appendLines(body, lines);
-    body += delimiter;
-    body += QStringLiteral("Content-Disposition: form-data; name=\"Submit\"") + CrLf;
-    body += CrLf;
-    body += upload.submit + CrLf;
-    body += QStringLiteral("--") + Boundary + QStringLiteral("--") + CrLf;
+    const QString body = filePart(upload.disposition, lines) + delimiter()
+        + QStringLiteral("Content-Disposition: form-data; name=\"Submit\"") + CrLf + CrLf + upload.submit + CrLf
+        + closingDelimiter();
 
     startWait(waits.putIni, &DeviceSession::putIniTimeout);
     track(manager->post(multipartRequest(deviceUrl(upload.path)), body.toLocal8Bit()), &DeviceSession::finishedPutINI);
