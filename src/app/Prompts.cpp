@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <QQueue>
 
 namespace
 {
@@ -62,14 +63,6 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-QString Prompts::existingDirectory(QWidget* parent, const QString& caption, const QString& dir)
-{
-    if (test().enabled) {
-        return nextFileName(QStringLiteral("directory"), caption, dir);
-    }
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
-}
-
 int Prompts::choose(QWidget* parent,
                     QMessageBox::Icon icon,
                     const QString& title,
@@ -97,11 +90,6 @@ int Prompts::choose(QWidget* parent,
 void Prompts::setTestMode(bool enabled)
 {
     test().enabled = enabled;
-}
-
-bool Prompts::testMode()
-{
-    return test().enabled;
 }
 
 void Prompts::setNextFileName(const QString& fileName)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QQueue>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +15,6 @@ public:
     static void information(QWidget* parent, const QString& title, const QString& text);
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-    static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // A message box with buttons of our own, added in order with their roles; returns the index of the
     // button pressed, or -1 when it was closed another way (Esc, window close).
     static int choose(QWidget* parent,
@@ -36,7 +34,6 @@ public:
     // Test mode: dialogs are never shown; file dialogs take the queued names (empty = cancelled)
     // and choose() the queued indexes (-1 when none is queued).
     static void setTestMode(bool enabled);
-    static bool testMode();
     static void setNextFileName(const QString& fileName);
     static void setNextAnswer(int buttonIndex);
     static QList<Shown> shown();

@@ -99,11 +99,6 @@ void CredentialStore::setDisabled(bool disabled)
     g_unavailable = false;
 }
 
-bool CredentialStore::isDisabled()
-{
-    return g_disabled;
-}
-
 bool CredentialStore::read(const QString& key, QString& secret)
 {
     if (!storeReachable()) {

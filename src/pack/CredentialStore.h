@@ -13,7 +13,6 @@ public:
 
     // Tests switch the store off to exercise the path of a machine without one.
     static void setDisabled(bool disabled);
-    static bool isDisabled();
     static QString serviceName();
     // Tests keep their secrets apart from the user's under a service name of their own.
     static void setServiceName(const QString& name);

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVariant>
 
-class QSettings;
-
 // Every persistent key of the program with its default. Each read or write opens the store afresh,
 // so a value written anywhere is seen by the next read. Passwords never go to QSettings: they live
 // in the platform's credential store under the same group/key.
