@@ -124,7 +124,7 @@ void UploadDialog::logError(const QString& text)
     setInputsEnabled(true);
 }
 
-// The session has already written the "Done" line.
+// The session leaves the closing "Done" line to its caller, so it shows in this log's highlighted style.
 void UploadDialog::finish()
 {
     logMessage(QStringLiteral("Done"), true);
