@@ -73,26 +73,24 @@ bool Settings::isSecret(Key key)
 
 QVariant Settings::value(Key key)
 {
-    if (isSecret(key)) {
-        QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
-        // A password left in clear text by an older version moves into the credential store.
-        if (store.contains(fullKey(key))) {
-            const QString legacy = store.value(fullKey(key)).toString();
-            if (CredentialStore::write(fullKey(key), legacy)) {
-                store.remove(fullKey(key));
-            } else {
-                // No credential store to move it to: leave the old value where it is rather than lose it.
-                return legacy;
-            }
-        }
-        QString secret;
-        if (CredentialStore::read(fullKey(key), secret)) {
-            return secret;
-        }
-        return defaultValue(key);
-    }
     QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
-    return store.value(fullKey(key), defaultValue(key));
+    if (!isSecret(key)) {
+        return store.value(fullKey(key), defaultValue(key));
+    }
+    // A password left in clear text by an older version moves into the credential store.
+    if (store.contains(fullKey(key))) {
+        const QString legacy = store.value(fullKey(key)).toString();
+        if (!CredentialStore::write(fullKey(key), legacy)) {
+            // No credential store to move it to: leave the old value where it is rather than lose it.
+            return legacy;
+        }
+        store.remove(fullKey(key));
+    }
+    QString secret;
+    if (CredentialStore::read(fullKey(key), secret)) {
+        return secret;
+    }
+    return defaultValue(key);
 }
 
 QString Settings::string(Key key)
@@ -109,19 +107,18 @@ int Settings::integer(Key key)
 
 void Settings::setValue(Key key, const QVariant& value)
 {
-    if (isSecret(key)) {
-        // Without a credential store the password is simply not remembered.
-        const bool stored = CredentialStore::write(fullKey(key), value.toString());
-        // A clear-text value of an older version is superseded now: left in place it would be read
-        // back (and migrated over the new one) instead of what was just set.
-        QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
-        if (store.contains(fullKey(key)) && (stored || store.value(fullKey(key)).toString() != value.toString())) {
-            store.remove(fullKey(key));
-        }
+    QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
+    if (!isSecret(key)) {
+        store.setValue(fullKey(key), value);
         return;
     }
-    QSettings store(QString::fromLatin1(organization()), QString::fromLatin1(application()));
-    store.setValue(fullKey(key), value);
+    // Without a credential store the password is simply not remembered.
+    const bool stored = CredentialStore::write(fullKey(key), value.toString());
+    // A clear-text value of an older version is superseded now: left in place it would be read
+    // back (and migrated over the new one) instead of what was just set.
+    if (store.contains(fullKey(key)) && (stored || store.value(fullKey(key)).toString() != value.toString())) {
+        store.remove(fullKey(key));
+    }
 }
 
 int Settings::templateMode()
