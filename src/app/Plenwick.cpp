@@ -16,11 +16,6 @@
 Plenwick::Plenwick(QWidget* parent)
     : QWizard(parent, Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    introPageId = 0;
-    loadPageId = 1;
-    finishPageId = 2;
-    inputPageCount = 0;
-
     setPage(introPageId, new IntroPage(this));
     setPage(loadPageId, new LoadFilePage(this));
     setPage(finishPageId, new FinishPage(this));

@@ -27,7 +27,6 @@
 IntroPage::IntroPage(QWidget* parent)
     : QWizardPage(parent)
 {
-    ready = true;
     setTitle(tr("Introduction"));
 
     introLabel = new QLabel(this);
