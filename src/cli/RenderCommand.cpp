@@ -1,14 +1,13 @@
 #include "cli/RenderCommand.h"
 
+#include "app/TemplateOpener.h"
+#include "app/WizardState.h"
 #include "device/DeviceSession.h"
 #include "engine/TemplateEngine.h"
-#include "loading/TagsFile.h"
 #include "loading/TemplateReader.h"
-#include "loading/UiFile.h"
 #include "pack/Settings.h"
 #include "questionnaire/Questionnaire.h"
 #include "review/ConfigWriter.h"
-#include "app/WizardState.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -150,52 +149,30 @@ namespace
             return fail(BadInput, QStringLiteral("cannot read %1: no such file").arg(file));
         }
         WizardState& state = WizardState::instance();
-        state.outputFileName.clear();
-        state.clearRestoredValues();
-        QString templatePath = file;
-        if (fileInfo.suffix() == QLatin1String("tags")) {
-            const bool ownTemplate = parser.isSet(templateOption);
-            const TagsFile tags = TagsFile::read(
-                file, ownTemplate ? TagsFile::TemplateCheck::NotRequired : TagsFile::TemplateCheck::Required);
-            switch (tags.status()) {
-            case TagsFile::Status::Ok:
-                break;
-            case TagsFile::Status::Unreadable:
-                return fail(BadInput, QStringLiteral("cannot read tags file %1").arg(file));
-            case TagsFile::Status::NoOutputName:
-                return fail(BadInput, QStringLiteral("tags file %1 has an empty first line").arg(file));
-            case TagsFile::Status::TemplateMissing:
-                return fail(BadInput, QStringLiteral("tags file %1 names template \"%2\", which does not exist")
-                                          .arg(file, tags.templatePath()));
-            }
-            state.outputFileName = tags.outputFileName();
-            for (const auto& value : tags.values()) {
-                state.setRestoredValue(value.first, value.second);
-            }
-            templatePath = tags.templatePath();
+        const TemplateOpener::Result opened = TemplateOpener::open(file, state, parser.value(templateOption));
+        switch (opened.status) {
+        case TemplateOpener::Status::Ok:
+            break;
+        case TemplateOpener::Status::TagsUnreadable:
+            return fail(BadInput, QStringLiteral("cannot read tags file %1").arg(file));
+        case TemplateOpener::Status::TagsWithoutOutputName:
+            return fail(BadInput, QStringLiteral("tags file %1 has an empty first line").arg(file));
+        case TemplateOpener::Status::TagsTemplateMissing:
+            return fail(BadInput, QStringLiteral("tags file %1 names template \"%2\", which does not exist")
+                                      .arg(file, opened.templatePath));
+        case TemplateOpener::Status::TemplateMissing:
+            return fail(BadInput, QStringLiteral("cannot read template %1: no such file").arg(opened.templatePath));
+        case TemplateOpener::Status::UiFileMissing:
+        case TemplateOpener::Status::UiFileInvalid:
+            return fail(BadInput, opened.message);
         }
-        if (parser.isSet(templateOption)) {
-            templatePath = parser.value(templateOption);
-        }
-        if (!QFileInfo(templatePath).isFile()) {
-            return fail(BadInput, QStringLiteral("cannot read template %1: no such file").arg(templatePath));
-        }
+        const QString templatePath = opened.templatePath;
         QStringList templateLines;
         if (!TemplateReader::readTemplate(templatePath, templateLines)) {
             return fail(BadInput, QStringLiteral("cannot read template %1").arg(templatePath));
         }
-
-        const QString uiPath = UiFile::matchingPath(templatePath);
-        if (!QFileInfo::exists(uiPath)) {
-            return fail(BadInput, UiFile::missingMessage(UiFile::matchingName(templatePath)));
-        }
-        const UiFile ui = UiFile::read(uiPath);
-        if (!ui.isValid()) {
-            return fail(BadInput, ui.errorMessage());
-        }
-        if (state.outputFileName.isEmpty()) {
-            state.outputFileName = ui.fileName();
-        }
+        const QString uiPath = opened.uiPath;
+        const UiFile& ui = opened.ui;
 
         // The questionnaire, answered as if Next were pressed on every page.
         Questionnaire questionnaire(ui.parsedPages(), state);

@@ -2,10 +2,9 @@
 
 #include "app/Plenwick.h"
 #include "app/Prompts.h"
+#include "app/TemplateOpener.h"
 #include "app/WizardState.h"
 #include "loading/ExamplesLocation.h"
-#include "loading/TagsFile.h"
-#include "loading/UiFile.h"
 #include "pack/Settings.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePackPaths.h"
@@ -78,49 +77,20 @@ void LoadFilePage::loadFile()
     const QFileInfo chosenInfo(chosen);
     Settings::setValue(Settings::Key::OpenPath, chosenInfo.absolutePath());
 
-    state.outputFileName.clear();
-    state.clearRestoredValues();
-
-    QString templatePath = chosen;
-    if (chosenInfo.suffix() == QLatin1String("tags")) {
-        const TagsFile tags = TagsFile::read(chosen);
-        if (tags.hasOutputFileName()) {
-            state.outputFileName = tags.outputFileName();
+    const TemplateOpener::Result opened = TemplateOpener::open(chosen, state);
+    if (opened.status != TemplateOpener::Status::Ok) {
+        if (!opened.message.isEmpty()) {
+            Prompts::warning(this, QStringLiteral("Warning"), opened.message);
         }
-        if (!tags.isValid()) {
-            return;
-        }
-        for (const auto& value : tags.values()) {
-            state.setRestoredValue(value.first, value.second);
-        }
-        templatePath = tags.templatePath();
-    }
-
-    const QFileInfo templateInfo(templatePath);
-    if (!templateInfo.exists()) {
-        return;
-    }
-
-    const QString uiPath = UiFile::matchingPath(templatePath);
-    if (!QFileInfo::exists(uiPath)) {
-        Prompts::warning(this, QStringLiteral("Warning"), UiFile::missingMessage(UiFile::matchingName(templatePath)));
-        return;
-    }
-
-    const UiFile ui = UiFile::read(uiPath);
-    if (!ui.isValid()) {
-        Prompts::warning(this, QStringLiteral("Warning"), ui.errorMessage());
         return;
     }
     // Rules of the replaced questionnaire would otherwise keep deciding pages and fields of the new one.
     Dependencies::clearRules(state);
     if (auto* plenwick = qobject_cast<Plenwick*>(wizard())) {
-        plenwick->rebuildInputPages(ui.pages(), QFileInfo(uiPath).absoluteDir());
-    }
-    if (state.outputFileName.isEmpty()) {
-        state.outputFileName = ui.fileName();
+        plenwick->rebuildInputPages(opened.ui.pages(), QFileInfo(opened.uiPath).absoluteDir());
     }
 
+    const QString templatePath = opened.templatePath;
     templatePathEdit->setText(QDir::toNativeSeparators(templatePath));
     state.loadTemplate(templatePath);
 

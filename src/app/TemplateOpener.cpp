@@ -1,0 +1,67 @@
+#include "app/TemplateOpener.h"
+
+#include "app/WizardState.h"
+#include "loading/TagsFile.h"
+
+#include <QFileInfo>
+
+TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardState& state,
+                                            const QString& templateOverride)
+{
+    Result result;
+    state.outputFileName.clear();
+    state.clearRestoredValues();
+
+    result.templatePath = chosenPath;
+    if (QFileInfo(chosenPath).suffix() == QLatin1String("tags")) {
+        const TagsFile tags = TagsFile::read(chosenPath, templateOverride.isEmpty()
+                                                             ? TagsFile::TemplateCheck::Required
+                                                             : TagsFile::TemplateCheck::NotRequired);
+        // Line 1 is taken even when a later line fails the read.
+        if (tags.hasOutputFileName()) {
+            state.outputFileName = tags.outputFileName();
+        }
+        result.templatePath = tags.templatePath();
+        switch (tags.status()) {
+        case TagsFile::Status::Ok:
+            break;
+        case TagsFile::Status::Unreadable:
+            result.status = Status::TagsUnreadable;
+            return result;
+        case TagsFile::Status::NoOutputName:
+            result.status = Status::TagsWithoutOutputName;
+            return result;
+        case TagsFile::Status::TemplateMissing:
+            result.status = Status::TagsTemplateMissing;
+            return result;
+        }
+        for (const auto& value : tags.values()) {
+            state.setRestoredValue(value.first, value.second);
+        }
+    }
+    if (!templateOverride.isEmpty()) {
+        result.templatePath = templateOverride;
+    }
+    if (!QFileInfo::exists(result.templatePath)) {
+        result.status = Status::TemplateMissing;
+        return result;
+    }
+
+    result.uiPath = UiFile::matchingPath(result.templatePath);
+    if (!QFileInfo::exists(result.uiPath)) {
+        result.status = Status::UiFileMissing;
+        result.message = UiFile::missingMessage(UiFile::matchingName(result.templatePath));
+        return result;
+    }
+    result.ui = UiFile::read(result.uiPath);
+    if (!result.ui.isValid()) {
+        result.status = Status::UiFileInvalid;
+        result.message = result.ui.errorMessage();
+        return result;
+    }
+    if (state.outputFileName.isEmpty()) {
+        state.outputFileName = result.ui.fileName();
+    }
+    result.status = Status::Ok;
+    return result;
+}
