@@ -268,15 +268,21 @@ void TestDeviceSession::session_data()
                       QStringLiteral("P:Uploading configuration file")};
     const Reply statusOk = json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
 
-    const QByteArray restBody = "--" + Boundary
-        + "\r\n"
-          "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
-          "Content-Type: application/octet-stream\r\n"
-          "\r\n"
-          "a\r\n"
-          "b\r\n"
-          "--"
-        + Boundary + "--\r\n";
+    // Expected upload bodies, written out byte by byte once.
+    const auto filePart
+        = [](const QByteArray& name, const QByteArray& fileName, const QByteArray& content) -> QByteArray {
+        return "--" + Boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName
+            + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content;
+    };
+    const auto restUpload = [&filePart](const QByteArray& content) -> QByteArray {
+        return filePart("file", "conf.txt", content) + "--" + Boundary + "--\r\n";
+    };
+    const auto webUpload
+        = [&filePart](const QByteArray& name, const QByteArray& fileName, const QByteArray& submit) -> QByteArray {
+        return filePart(name, fileName, "a\r\nb\r\n") + "--" + Boundary
+            + "\r\nContent-Disposition: form-data; name=\"Submit\"\r\n\r\n" + submit + "\r\n--" + Boundary + "--\r\n";
+    };
+    const QByteArray restBody = restUpload("a\r\nb\r\n");
     const QByteArray usernameBody = "t=1&c0=0&c1=web%20admin";
     const QByteArray passwordBody = "t=1&s=S1&c0=1&c1=" + Mode1Digest;
     const QByteArray resetBody
@@ -309,14 +315,7 @@ void TestDeviceSession::session_data()
         << 1 << 1 << QStringList() << Script{{"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
-        << Checks{{1, "body",
-                   "--" + Boundary
-                       + "\r\n"
-                         "Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\"\r\n"
-                         "Content-Type: application/octet-stream\r\n"
-                         "\r\n"
-                         "--"
-                       + Boundary + "--\r\n"}};
+        << Checks{{1, "body", restUpload(QByteArray())}};
     QTest::newRow("rest 404 falls back to the web interface")
         << 1 << 1 << ab << Script{}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=203)")} + login + identify + putIni
@@ -378,64 +377,19 @@ void TestDeviceSession::session_data()
                                        {2, "Content-Type", FormType},
                                        {2, "body", passwordBody},
                                        {5, "Content-Type", MultipartType},
-                                       {5, "body",
-                                        "--" + Boundary
-                                            + "\r\n"
-                                              "Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\"\r\n"
-                                              "Content-Type: application/octet-stream\r\n"
-                                              "\r\n"
-                                              "a\r\n"
-                                              "b\r\n"
-                                              "--"
-                                            + Boundary
-                                            + "\r\n"
-                                              "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                                              "\r\n"
-                                              "Load INI File\r\n"
-                                              "--"
-                                            + Boundary + "--\r\n"},
+                                       {5, "body", webUpload("INI", "BOARD.ini", "Load INI File")},
                                        {7, "Content-Type", FormType},
                                        {7, "body", resetBody}};
     QTest::newRow("web incremental cli: logout, then done")
         << 2 << 2 << ab << Script{} << webStart + login + identify + putIni + checkResult + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout
         << done
-        << Checks{{5, "body",
-                   "--" + Boundary
-                       + "\r\n"
-                         "Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\"\r\n"
-                         "Content-Type: application/octet-stream\r\n"
-                         "\r\n"
-                         "a\r\n"
-                         "b\r\n"
-                         "--"
-                       + Boundary
-                       + "\r\n"
-                         "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                         "\r\n"
-                         "Load CLI Script File\r\n"
-                         "--"
-                       + Boundary + "--\r\n"}};
+        << Checks{{5, "body", webUpload("CLISCRIPT", "cli.txt", "Load CLI Script File")}};
     QTest::newRow("web cli startup script")
         << 3 << 2 << ab << Script{} << webIni
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload1")} + summary + resetRequest
         << done
-        << Checks{{5, "body",
-                   "--" + Boundary
-                       + "\r\n"
-                         "Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\"\r\n"
-                         "Content-Type: application/octet-stream\r\n"
-                         "\r\n"
-                         "a\r\n"
-                         "b\r\n"
-                         "--"
-                       + Boundary
-                       + "\r\n"
-                         "Content-Disposition: form-data; name=\"Submit\"\r\n"
-                         "\r\n"
-                         "Load CLI Startup Script\r\n"
-                         "--"
-                       + Boundary + "--\r\n"}};
+        << Checks{{5, "body", webUpload("CLISTARTUPSCRIPT", "cli.txt", "Load CLI Startup Script")}};
     QTest::newRow("login mode 0") << 1 << 2 << ab
                                   << Script{{"POST /UE/Login",
                                              xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
