@@ -2,6 +2,7 @@
 
 #include "device/ConfigIdentity.h"
 #include "device/Sha256.h"
+#include "engine/TemplateEngine.h"
 
 #include <QAuthenticator>
 #include <QJsonDocument>
@@ -22,11 +23,11 @@ namespace {
     QString restUploadSuffix(int fileType)
     {
         switch (fileType) {
-        case 1:
+        case TemplateEngine::FileTypeIni:
             return QStringLiteral("ini");
-        case 2:
+        case TemplateEngine::FileTypeCliIncremental:
             return QStringLiteral("cliScript/incremental");
-        case 3:
+        case TemplateEngine::FileTypeCli:
             return QStringLiteral("cliScript");
         default:
             return QString();
@@ -43,15 +44,15 @@ namespace {
     WebUpload webUpload(int fileType)
     {
         switch (fileType) {
-        case 1:
+        case TemplateEngine::FileTypeIni:
             return {QStringLiteral("/FileUpload"),
                     QStringLiteral("Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\""),
                     QStringLiteral("Load INI File")};
-        case 2:
+        case TemplateEngine::FileTypeCliIncremental:
             return {QStringLiteral("/FileUpload2"),
                     QStringLiteral("Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\""),
                     QStringLiteral("Load CLI Script File")};
-        case 3:
+        case TemplateEngine::FileTypeCli:
             return {QStringLiteral("/FileUpload1"),
                     QStringLiteral("Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\""),
                     QStringLiteral("Load CLI Startup Script")};
@@ -160,7 +161,7 @@ void DeviceSession::startSession(const QString& host_, const QString& username_,
     authAttempted = false;
     connect(manager.data(), &QNetworkAccessManager::authenticationRequired, this, &DeviceSession::authenticate,
             Qt::UniqueConnection);
-    if (apiType == 2) {
+    if (apiType == TemplateEngine::ApiWeb) {
         getLoginPage();
     } else {
         getStatus();
@@ -508,7 +509,7 @@ void DeviceSession::finishedFileResult()
     if (!takeReply()) {
         return;
     }
-    if (fileType == 2) {
+    if (fileType == TemplateEngine::FileTypeCliIncremental) {
         logout();
         finish();
     } else if (resultUrl.contains(QLatin1String("Restart"), Qt::CaseInsensitive)) {

@@ -1,5 +1,6 @@
 #include "device/UploadDialog.h"
 
+#include "engine/TemplateEngine.h"
 #include "pack/SettingsDialog.h"
 
 #include <QApplication>
@@ -19,11 +20,11 @@ namespace {
     QString headingFor(int fileType)
     {
         switch (fileType) {
-        case 1:
+        case TemplateEngine::FileTypeIni:
             return QStringLiteral("<b>Load generated INI file to the device</b><br />");
-        case 2:
+        case TemplateEngine::FileTypeCliIncremental:
             return QStringLiteral("<b>Load generated CLI script to the device</b><br />");
-        case 3:
+        case TemplateEngine::FileTypeCli:
             return QStringLiteral("<b>Load generated CLI startup script to the device</b><br />");
         default:
             return QString();
