@@ -6,8 +6,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace
-{
+namespace {
     HelpBrowser* g_instance = nullptr;
 }
 

@@ -33,13 +33,8 @@ Plenwick::Plenwick(QWidget* parent)
     setButtonText(QWizard::CustomButton1, QStringLiteral("Settings"));
     connect(this, &QWizard::customButtonClicked, this, &Plenwick::settings);
 
-    setButtonLayout({QWizard::HelpButton,
-                     QWizard::CustomButton1,
-                     QWizard::Stretch,
-                     QWizard::BackButton,
-                     QWizard::NextButton,
-                     QWizard::CancelButton,
-                     QWizard::FinishButton});
+    setButtonLayout({QWizard::HelpButton, QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton,
+                     QWizard::NextButton, QWizard::CancelButton, QWizard::FinishButton});
 }
 
 QPixmap Plenwick::logoPixmap()

@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QQueue>
 
-namespace
-{
+namespace {
     struct TestState
     {
         bool enabled = false;
@@ -63,12 +62,8 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-int Prompts::choose(QWidget* parent,
-                    QMessageBox::Icon icon,
-                    const QString& title,
-                    const QString& text,
-                    const QString& informativeText,
-                    const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons)
+int Prompts::choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                    const QString& informativeText, const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons)
 {
     if (test().enabled) {
         test().shown.append({QStringLiteral("choose"), title, text + QLatin1Char('\n') + informativeText});

@@ -17,12 +17,8 @@ public:
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     // A message box with buttons of our own, added in order with their roles; returns the index of the
     // button pressed, or -1 when it was closed another way (Esc, window close).
-    static int choose(QWidget* parent,
-                      QMessageBox::Icon icon,
-                      const QString& title,
-                      const QString& text,
-                      const QString& informativeText,
-                      const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons);
+    static int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                      const QString& informativeText, const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons);
 
     struct Shown
     {

@@ -14,9 +14,9 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
 
     result.templatePath = chosenPath;
     if (QFileInfo(chosenPath).suffix() == QLatin1String("tags")) {
-        const TagsFile tags = TagsFile::read(chosenPath, templateOverride.isEmpty()
-                                                             ? TagsFile::TemplateCheck::Required
-                                                             : TagsFile::TemplateCheck::NotRequired);
+        const TagsFile tags = TagsFile::read(chosenPath,
+                                             templateOverride.isEmpty() ? TagsFile::TemplateCheck::Required
+                                                                        : TagsFile::TemplateCheck::NotRequired);
         // Line 1 is taken even when a later line fails the read.
         if (tags.hasOutputFileName()) {
             state.outputFileName = tags.outputFileName();

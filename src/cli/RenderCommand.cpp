@@ -16,8 +16,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-namespace
-{
+namespace {
     constexpr int Success = RenderCommand::Success;
     constexpr int BadInput = RenderCommand::BadInput;
     constexpr int UsageError = RenderCommand::UsageError;
@@ -84,30 +83,31 @@ namespace
     int Command::run(const QStringList& arguments)
     {
         QCommandLineParser parser;
-        parser.setApplicationDescription(QStringLiteral("Generates a configuration from a Plenwick template without the wizard."));
+        parser.setApplicationDescription(
+            QStringLiteral("Generates a configuration from a Plenwick template without the wizard."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
         const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
-        const QCommandLineOption templateOption(QStringLiteral("template"),
-                                                QStringLiteral("Use this template instead of the one the tags file names."),
-                                                QStringLiteral("PATH"));
+        const QCommandLineOption templateOption(
+            QStringLiteral("template"), QStringLiteral("Use this template instead of the one the tags file names."),
+            QStringLiteral("PATH"));
         const QCommandLineOption setOption(QStringLiteral("set"),
                                            QStringLiteral("Answer field NAME with VALUE (repeatable)."),
                                            QStringLiteral("NAME=VALUE"));
         const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
                                               QStringLiteral("Save as the wizard's \"Save File\" does."),
                                               QStringLiteral("PATH"));
-        const QCommandLineOption summaryOption(QStringLiteral("summary"),
-                                               QStringLiteral("Print the file type and upload method on standard error."));
+        const QCommandLineOption summaryOption(
+            QStringLiteral("summary"), QStringLiteral("Print the file type and upload method on standard error."));
         const QCommandLineOption loadOption(QStringLiteral("load"),
                                             QStringLiteral("Load the configuration into the device at HOST."),
                                             QStringLiteral("HOST"));
         const QCommandLineOption usernameOption(QStringLiteral("username"),
                                                 QStringLiteral("Device login (default: the stored device username)."),
                                                 QStringLiteral("NAME"));
-        const QCommandLineOption passwordOption(QStringLiteral("password-file"),
-                                                QStringLiteral("Read the device password from file F (\"-\": standard input)."),
-                                                QStringLiteral("F"));
+        const QCommandLineOption passwordOption(
+            QStringLiteral("password-file"),
+            QStringLiteral("Read the device password from file F (\"-\": standard input)."), QStringLiteral("F"));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
                            usernameOption, passwordOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
@@ -117,7 +117,8 @@ namespace
         }
         if (parser.isSet(help)) {
             m_out << parser.helpText();
-            m_out << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\".\n";
+            m_out
+                << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\".\n";
             m_out.flush();
             return Success;
         }
@@ -127,8 +128,9 @@ namespace
         }
         const QStringList positional = parser.positionalArguments();
         if (positional.size() != 1) {
-            return fail(UsageError, positional.isEmpty() ? QStringLiteral("missing FILE (see --help)")
-                                                         : QStringLiteral("only one FILE may be given"));
+            return fail(UsageError,
+                        positional.isEmpty() ? QStringLiteral("missing FILE (see --help)")
+                                             : QStringLiteral("only one FILE may be given"));
         }
         QList<QPair<QString, QString>> sets;
         for (const QString& assignment : parser.values(setOption)) {
@@ -158,8 +160,9 @@ namespace
         case TemplateOpener::Status::TagsWithoutOutputName:
             return fail(BadInput, QStringLiteral("tags file %1 has an empty first line").arg(file));
         case TemplateOpener::Status::TagsTemplateMissing:
-            return fail(BadInput, QStringLiteral("tags file %1 names template \"%2\", which does not exist")
-                                      .arg(file, opened.templatePath));
+            return fail(BadInput,
+                        QStringLiteral("tags file %1 names template \"%2\", which does not exist")
+                            .arg(file, opened.templatePath));
         case TemplateOpener::Status::TemplateMissing:
             return fail(BadInput, QStringLiteral("cannot read template %1: no such file").arg(opened.templatePath));
         case TemplateOpener::Status::UiFileMissing:
@@ -178,16 +181,18 @@ namespace
         Questionnaire questionnaire(ui.parsedPages(), state);
         for (const auto& set : sets) {
             if (questionnaire.setValue(set.first, set.second) == 0) {
-                return fail(BadInput, QStringLiteral("--set %1: no field of that name in %2")
-                                          .arg(set.first, QFileInfo(uiPath).fileName()));
+                return fail(BadInput,
+                            QStringLiteral("--set %1: no field of that name in %2")
+                                .arg(set.first, QFileInfo(uiPath).fileName()));
             }
         }
         const Questionnaire::Walk walk = questionnaire.walk();
         if (!walk.finished) {
             if (walk.refusals.isEmpty()) {
                 const QuestionnairePage* page = questionnaire.page(walk.stoppedPageId);
-                return fail(BadInput, QStringLiteral("the wizard would not leave page \"%1\"")
-                                          .arg(page ? page->title() : QString::number(walk.stoppedPageId)));
+                return fail(BadInput,
+                            QStringLiteral("the wizard would not leave page \"%1\"")
+                                .arg(page ? page->title() : QString::number(walk.stoppedPageId)));
             }
             for (const FieldRefusal& refusal : walk.refusals) {
                 m_err << ProgramName << ": " << refusal.describe() << Qt::endl;
@@ -215,8 +220,8 @@ namespace
         }
 
         if (parser.isSet(outputOption)) {
-            const SaveResult saved
-                = ConfigWriter::save(result.outputLines, parser.value(outputOption), templatePath, questionnaire.tagLines());
+            const SaveResult saved = ConfigWriter::save(result.outputLines, parser.value(outputOption), templatePath,
+                                                        questionnaire.tagLines());
             if (!saved.complete()) {
                 return fail(BadInput, saved.problemText().simplified());
             }

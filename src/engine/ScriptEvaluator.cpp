@@ -5,8 +5,7 @@
 #include <QScriptValue>
 #include <QTimer>
 
-namespace
-{
+namespace {
     // How often a long-running group lets the event loop run, so the watchdog can fire.
     constexpr int WatchdogPollMs = 250;
 } // namespace

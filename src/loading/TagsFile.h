@@ -19,7 +19,7 @@ public:
 
     enum class TemplateCheck
     {
-        Required,   // as the load page reads it: a missing template fails the read
+        Required, // as the load page reads it: a missing template fails the read
         NotRequired // the caller names another template
     };
 

@@ -8,8 +8,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
     bool g_disabled = false;
     // Set once the store has failed to answer: later calls don't make the user wait again.
     bool g_unavailable = false;

@@ -4,8 +4,7 @@
 
 #include <QSettings>
 
-namespace
-{
+namespace {
     struct KeyInfo
     {
         Settings::Key key;

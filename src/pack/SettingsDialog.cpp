@@ -170,8 +170,8 @@ void SettingsDialog::updateMode()
 
 void SettingsDialog::loadFile()
 {
-    const QString fileName = Prompts::openFileName(
-        this, tr("Load Template Pack"), QString(), tr("Template packs (*.zip);;All (*.*)"));
+    const QString fileName
+        = Prompts::openFileName(this, tr("Load Template Pack"), QString(), tr("Template packs (*.zip);;All (*.*)"));
     if (!fileName.isEmpty()) {
         pathEdit->setText(fileName);
     }

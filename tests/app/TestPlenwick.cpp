@@ -82,7 +82,8 @@ void TestPlenwick::firstStart()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-    QCOMPARE(logo(wizard), QPixmap(QStringLiteral(":/images/logo.png")).toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(logo(wizard),
+             QPixmap(QStringLiteral(":/images/logo.png")).toImage().convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(wizard.buttonText(QWizard::CustomButton1), QStringLiteral("Settings"));
     QVERIFY(wizard.testOption(QWizard::HaveHelpButton));
     QVERIFY(!wizard.testOption(QWizard::HelpButtonOnRight));
@@ -97,12 +98,8 @@ void TestPlenwick::buttonsLeftToRight()
     wizard.setOption(QWizard::HaveFinishButtonOnEarlyPages, true);
     wizard.setOption(QWizard::NoBackButtonOnStartPage, false);
     QApplication::processEvents();
-    const QList<QWizard::WizardButton> order = {QWizard::HelpButton,
-                                                QWizard::CustomButton1,
-                                                QWizard::BackButton,
-                                                QWizard::NextButton,
-                                                QWizard::CancelButton,
-                                                QWizard::FinishButton};
+    const QList<QWizard::WizardButton> order = {QWizard::HelpButton, QWizard::CustomButton1, QWizard::BackButton,
+                                                QWizard::NextButton, QWizard::CancelButton,  QWizard::FinishButton};
     int lastX = -1;
     for (QWizard::WizardButton which : order) {
         QAbstractButton* button = wizard.button(which);
@@ -163,7 +160,8 @@ void TestPlenwick::logoFromTemplatePack()
     broken.write("not a png");
     broken.close();
     Plenwick wizard;
-    QCOMPARE(logo(wizard), QPixmap(QStringLiteral(":/images/logo.png")).toImage().convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(logo(wizard),
+             QPixmap(QStringLiteral(":/images/logo.png")).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestPlenwick::chooseRemotePack(const QString& url)

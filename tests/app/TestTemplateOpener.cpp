@@ -52,24 +52,25 @@ void TestTemplateOpener::open_data()
     using S = TemplateOpener::Status;
     QTest::newRow("template, name from the ui file")
         << "rack.east.template" << QString() << int(S::Ok) << "from-ui.ini" << QString() << QString();
-    QTest::newRow("tags file") << "good.tags" << QString() << int(S::Ok) << "saved.ini" << "10.0.0.1" << QString();
+    QTest::newRow("tags file") << "good.tags" << QString() << int(S::Ok) << "saved.ini"
+                               << "10.0.0.1" << QString();
     QTest::newRow("tags naming a moved template keeps line 1")
         << "moved.tags" << QString() << int(S::TagsTemplateMissing) << "saved.ini" << QString() << QString();
-    QTest::newRow("moved template replaced") << "moved.tags" << "rack.east.template" << int(S::Ok) << "saved.ini"
+    QTest::newRow("moved template replaced") << "moved.tags"
+                                             << "rack.east.template" << int(S::Ok) << "saved.ini"
                                              << "1" << QString();
-    QTest::newRow("empty first line") << "empty-first.tags" << QString() << int(S::TagsWithoutOutputName)
-                                      << QString() << QString() << QString();
-    QTest::newRow("missing tags file") << "none.tags" << QString() << int(S::TagsUnreadable) << QString()
-                                       << QString() << QString();
-    QTest::newRow("TAGS in capitals is a template") << "upper.TAGS" << QString() << int(S::UiFileMissing)
-                                                    << QString() << QString()
-                                                    << "Can't find matching UI file 'upper.ui'";
+    QTest::newRow("empty first line") << "empty-first.tags" << QString() << int(S::TagsWithoutOutputName) << QString()
+                                      << QString() << QString();
+    QTest::newRow("missing tags file") << "none.tags" << QString() << int(S::TagsUnreadable) << QString() << QString()
+                                       << QString();
+    QTest::newRow("TAGS in capitals is a template") << "upper.TAGS" << QString() << int(S::UiFileMissing) << QString()
+                                                    << QString() << "Can't find matching UI file 'upper.ui'";
     QTest::newRow("missing template") << "none.template" << QString() << int(S::TemplateMissing) << QString()
                                       << QString() << QString();
     QTest::newRow("missing ui file") << "lonely.template" << QString() << int(S::UiFileMissing) << QString()
                                      << QString() << "Can't find matching UI file 'lonely.ui'";
-    QTest::newRow("bad ui file") << "broken.template" << QString() << int(S::UiFileInvalid) << QString()
-                                 << QString() << "broken";
+    QTest::newRow("bad ui file") << "broken.template" << QString() << int(S::UiFileInvalid) << QString() << QString()
+                                 << "broken";
 }
 
 void TestTemplateOpener::open()

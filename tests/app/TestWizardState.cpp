@@ -53,9 +53,7 @@ void TestWizardState::tagLinesSortedCaseSensitive()
     state.setTag(3, QStringLiteral("A"), QStringLiteral("3"));
     state.setTag(3, QStringLiteral("EMPTY"), QString());
     QCOMPARE(state.tagLines(),
-             QStringList({QStringLiteral("%A% 2"),
-                          QStringLiteral("%A% 3"),
-                          QStringLiteral("%EMPTY% "),
+             QStringList({QStringLiteral("%A% 2"), QStringLiteral("%A% 3"), QStringLiteral("%EMPTY% "),
                           QStringLiteral("%b% 1")}));
 }
 

@@ -17,8 +17,7 @@
 #include <QTest>
 #include <QTextStream>
 
-namespace
-{
+namespace {
     // Two pages: the second is skipped unless EXTRA is "yes". NAME is mandatory without a default.
     const char* const SiteUi = R"({
   "fileName": "site.ini",
@@ -154,12 +153,12 @@ void TestRenderCommand::standardOutputAndSummary_data()
         << QByteArray(SiteTemplate)
         << QStringLiteral("[SYSTEM Params]\nName = gw1\nPort = 5060\nTlsPort = 5061\nPrefix = 24\nNote = ''\n")
         << QStringLiteral("type=ini upload=none");
-    QTest::newRow("cli incremental over rest") << QByteArray("#file cli-incremental\n#api rest\nhostname %NAME%\n")
-                                               << QStringLiteral("hostname gw1\n")
-                                               << QStringLiteral("type=cli-incremental upload=rest");
-    QTest::newRow("detected cli over web") << QByteArray("#api web\nconfigure system\n name %NAME%\nexit\n")
-                                           << QStringLiteral("configure system\n name gw1\nexit\n")
-                                           << QStringLiteral("type=cli upload=web");
+    QTest::newRow("cli incremental over rest")
+        << QByteArray("#file cli-incremental\n#api rest\nhostname %NAME%\n") << QStringLiteral("hostname gw1\n")
+        << QStringLiteral("type=cli-incremental upload=rest");
+    QTest::newRow("detected cli over web")
+        << QByteArray("#api web\nconfigure system\n name %NAME%\nexit\n")
+        << QStringLiteral("configure system\n name gw1\nexit\n") << QStringLiteral("type=cli upload=web");
     QTest::newRow("split") << QByteArray(SplitTemplate)
                            << QStringLiteral(">>> %FILENAME%-a.%EXT%\nA = gw1\n>>> %FILENAME%-b.%EXT%\nB = 5060\n")
                            << QStringLiteral("type=ini upload=split");
@@ -226,7 +225,8 @@ void TestRenderCommand::tagsFileRoundTrip()
     questionnaire.setValue(QStringLiteral("EXTRA"), QStringLiteral("yes"));
     questionnaire.setValue(QStringLiteral("XV"), QStringLiteral("kept"));
     QVERIFY(questionnaire.walk().finished);
-    const RenderResult rendered = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
+    const RenderResult rendered
+        = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
     const QString saved = path(QStringLiteral("saved/edge.ini"));
     QVERIFY(QDir().mkpath(path(QStringLiteral("saved"))));
     QVERIFY(ConfigWriter::save(rendered.outputLines, saved, templatePath, questionnaire.tagLines()).complete());
@@ -239,8 +239,10 @@ void TestRenderCommand::tagsFileRoundTrip()
     QCOMPARE(result.code, 0);
     QCOMPARE(readAll(again), wizardBytes);
     // Only line 1 differs: the path saved to.
-    QStringList first = QString::fromLocal8Bit(readAll(path(QStringLiteral("saved/edge.tags")))).split(QLatin1Char('\n'));
-    QStringList second = QString::fromLocal8Bit(readAll(path(QStringLiteral("again/edge.tags")))).split(QLatin1Char('\n'));
+    QStringList first
+        = QString::fromLocal8Bit(readAll(path(QStringLiteral("saved/edge.tags")))).split(QLatin1Char('\n'));
+    QStringList second
+        = QString::fromLocal8Bit(readAll(path(QStringLiteral("again/edge.tags")))).split(QLatin1Char('\n'));
     QCOMPARE(second.takeFirst(), again);
     first.removeFirst();
     QCOMPARE(second, first);
@@ -257,8 +259,8 @@ void TestRenderCommand::templateOptionOverridesTagsFile()
     QCOMPARE(missing.code, 1);
     QVERIFY(missing.err.contains(QStringLiteral("moved-away.template")));
 
-    const Run result = run({QStringLiteral("--template"), path(QStringLiteral("site.template")),
-                            path(QStringLiteral("old.tags"))});
+    const Run result
+        = run({QStringLiteral("--template"), path(QStringLiteral("site.template")), path(QStringLiteral("old.tags"))});
     QCOMPARE(result.code, 0);
     QVERIFY2(result.out.contains(QStringLiteral("Name = restored\n")), qPrintable(result.err));
 }
@@ -271,22 +273,24 @@ void TestRenderCommand::badInput_data()
     const QString site = QStringLiteral("site.template");
     QTest::newRow("missing file") << QStringList{QStringLiteral("nowhere.template")} << QByteArray(SiteUi)
                                   << QStringLiteral("nowhere.template");
-    QTest::newRow("missing template option") << QStringList{QStringLiteral("--template"), QStringLiteral("gone.template"), site}
-                                             << QByteArray(SiteUi) << QStringLiteral("gone.template");
+    QTest::newRow("missing template option")
+        << QStringList{QStringLiteral("--template"), QStringLiteral("gone.template"), site} << QByteArray(SiteUi)
+        << QStringLiteral("gone.template");
     QTest::newRow("missing ui file") << QStringList{QStringLiteral("lonely.template")} << QByteArray(SiteUi)
                                      << QStringLiteral("Can't find matching UI file 'lonely.ui'");
     QTest::newRow("ui file not json") << QStringList{site} << QByteArray("{\"pages\": [") << QString();
     QTest::newRow("ui file without pages") << QStringList{site} << QByteArray("{\"fileName\": \"x\"}") << QString();
     QTest::newRow("unknown field") << QStringList{QStringLiteral("--set"), QStringLiteral("NOPE=1"), site}
                                    << QByteArray(SiteUi) << QStringLiteral("NOPE");
-    QTest::newRow("empty mandatory field") << QStringList{QStringLiteral("--set"), QStringLiteral("NAME="), site}
-                                           << QByteArray(SiteUi)
-                                           << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");
+    QTest::newRow("empty mandatory field")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("NAME="), site} << QByteArray(SiteUi)
+        << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");
     QTest::newRow("validator refuses") << QStringList{QStringLiteral("--set"), QStringLiteral("PORT=70000"), site}
                                        << QByteArray(SiteUi)
                                        << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000'");
     QTest::newRow("refused on a page that is visited")
-        << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"), QStringLiteral("XV="), site}
+        << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"),
+                       QStringLiteral("XV="), site}
         << QByteArray(SiteUi) << QStringLiteral("Extras: 'Extra value' (XV) must not be empty");
 }
 
@@ -309,7 +313,8 @@ void TestRenderCommand::badInput()
     QVERIFY2(result.err.contains(message), qPrintable(result.err));
     QVERIFY(!result.err.trimmed().isEmpty());
     QVERIFY(QDir(path(QStringLiteral("never"))).entryList(QDir::Files).isEmpty());
-    if (QTest::currentDataTag() == QByteArray("ui file not json") || QTest::currentDataTag() == QByteArray("ui file without pages")) {
+    if (QTest::currentDataTag() == QByteArray("ui file not json")
+        || QTest::currentDataTag() == QByteArray("ui file without pages")) {
         QCOMPARE(result.err.trimmed(), QStringLiteral("plenwick-render: ") + UiFile::fromData(uiText).errorMessage());
     }
 }
@@ -320,8 +325,10 @@ void TestRenderCommand::usageErrors_data()
     QTest::newRow("no file") << QStringList();
     QTest::newRow("two files") << QStringList{QStringLiteral("a.template"), QStringLiteral("b.template")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("a.template")};
-    QTest::newRow("set without equals") << QStringList{QStringLiteral("--set"), QStringLiteral("NAME"), QStringLiteral("a.template")};
-    QTest::newRow("set without name") << QStringList{QStringLiteral("--set"), QStringLiteral("=v"), QStringLiteral("a.template")};
+    QTest::newRow("set without equals") << QStringList{QStringLiteral("--set"), QStringLiteral("NAME"),
+                                                       QStringLiteral("a.template")};
+    QTest::newRow("set without name") << QStringList{QStringLiteral("--set"), QStringLiteral("=v"),
+                                                     QStringLiteral("a.template")};
     QTest::newRow("option without value") << QStringList{QStringLiteral("a.template"), QStringLiteral("--load")};
 }
 
@@ -342,7 +349,8 @@ void TestRenderCommand::loadIntoDevice()
             return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
         }
         if (request.method == "GET" && request.path() == "/api/v1/status") {
-            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
+            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}",
+                                             "application/json");
         }
         if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
             return FakeHttpServer::Reply::ok("{}", "application/json");
@@ -350,10 +358,10 @@ void TestRenderCommand::loadIntoDevice()
         return FakeHttpServer::Reply::status_(404);
     });
     write(QStringLiteral("site.template"), "#api rest\n[SYSTEM Params]\nName = %NAME%\n");
-    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"),
-                            QStringLiteral("ops"), QStringLiteral("--password-file"), QStringLiteral("-"),
-                            path(QStringLiteral("site.template"))},
-                           "pa ss\n");
+    const Run result
+        = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"), QStringLiteral("ops"),
+               QStringLiteral("--password-file"), QStringLiteral("-"), path(QStringLiteral("site.template"))},
+              "pa ss\n");
     QVERIFY2(result.code == 0, qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("Done")), qPrintable(result.err));
     QVERIFY(!result.err.contains(QStringLiteral("ERROR: ")));

@@ -371,25 +371,20 @@ void TestDeviceSession::session_data()
 
     // Web interface
 
-    QTest::newRow("web ini") << 1 << 2 << ab << Script{} << webIni << webIniRequests << done
-                             << Checks{{1, "Content-Type", FormType},
-                                       {1, "body", usernameBody},
-                                       {2, "Content-Type", FormType},
-                                       {2, "body", passwordBody},
-                                       {5, "Content-Type", MultipartType},
-                                       {5, "body", webUpload("INI", "BOARD.ini", "Load INI File")},
-                                       {7, "Content-Type", FormType},
-                                       {7, "body", resetBody}};
+    QTest::newRow("web ini")
+        << 1 << 2 << ab << Script{} << webIni << webIniRequests << done
+        << Checks{{1, "Content-Type", FormType},      {1, "body", usernameBody},
+                  {2, "Content-Type", FormType},      {2, "body", passwordBody},
+                  {5, "Content-Type", MultipartType}, {5, "body", webUpload("INI", "BOARD.ini", "Load INI File")},
+                  {7, "Content-Type", FormType},      {7, "body", resetBody}};
     QTest::newRow("web incremental cli: logout, then done")
         << 2 << 2 << ab << Script{} << webStart + login + identify + putIni + checkResult + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout
-        << done
-        << Checks{{5, "body", webUpload("CLISCRIPT", "cli.txt", "Load CLI Script File")}};
+        << done << Checks{{5, "body", webUpload("CLISCRIPT", "cli.txt", "Load CLI Script File")}};
     QTest::newRow("web cli startup script")
         << 3 << 2 << ab << Script{} << webIni
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload1")} + summary + resetRequest
-        << done
-        << Checks{{5, "body", webUpload("CLISTARTUPSCRIPT", "cli.txt", "Load CLI Startup Script")}};
+        << done << Checks{{5, "body", webUpload("CLISTARTUPSCRIPT", "cli.txt", "Load CLI Startup Script")}};
     QTest::newRow("login mode 0") << 1 << 2 << ab
                                   << Script{{"POST /UE/Login",
                                              xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
@@ -399,8 +394,9 @@ void TestDeviceSession::session_data()
         << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni << webIniRequests << done
         << Checks{{2, "body", "t=1&s=&c0=1&c1=" + EmptyDigest}};
     QTest::newRow("empty session element")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", xml("<response><s/><m>1</m><r>CHALLENGE</r><n>SALT</n></response>")}}
-        << webIni << webIniRequests << done << Checks{{2, "body", "t=1&s=&c0=1&c1=" + Mode1Digest}};
+        << 1 << 2 << ab
+        << Script{{"POST /UE/Login", xml("<response><s/><m>1</m><r>CHALLENGE</r><n>SALT</n></response>")}} << webIni
+        << webIniRequests << done << Checks{{2, "body", "t=1&s=&c0=1&c1=" + Mode1Digest}};
     QTest::newRow("username reply breaks off")
         << 1 << 2 << ab
         << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}} << webIni

@@ -263,11 +263,11 @@ void TestTemplateEngine::endlessLoopIsStopped()
 {
     // A template with a runaway expression must still render, with the stop as the group's text.
     const RenderResult result = TemplateEngine::render(
-        {QStringLiteral("a {{{ while (1) ; }}} b"), QStringLiteral("{{{ n = 4 }}}"), QStringLiteral("{{{ n * 2 }}}")}, {});
+        {QStringLiteral("a {{{ while (1) ; }}} b"), QStringLiteral("{{{ n = 4 }}}"), QStringLiteral("{{{ n * 2 }}}")},
+        {});
     QCOMPARE(result.outputLines,
              QStringList({QStringLiteral("a ") + ScriptEvaluator::timeLimitMessage() + QStringLiteral(" b"),
-                          QStringLiteral("4"),
-                          QStringLiteral("8")}));
+                          QStringLiteral("4"), QStringLiteral("8")}));
 }
 
 void TestTemplateEngine::splitOutputFiles_data()

@@ -67,8 +67,8 @@ void TestExamplesLocation::firstExistingFolder_data()
                                    << QStringLiteral("b");
     QTest::newRow("a file is not a folder")
         << QStringList{QStringLiteral("plain-file"), QStringLiteral("a")} << QStringLiteral("a");
-    QTest::newRow("templates one level down") << QStringList{QStringLiteral("with-pack"), QStringLiteral("a")}
-                                              << QStringLiteral("with-pack/pack");
+    QTest::newRow("templates one level down")
+        << QStringList{QStringLiteral("with-pack"), QStringLiteral("a")} << QStringLiteral("with-pack/pack");
     QTest::newRow("all missing") << QStringList{QStringLiteral("missing"), QStringLiteral("plain-file")} << QString();
 }
 

@@ -22,8 +22,7 @@ private slots:
     void throttleByClockHour();
 };
 
-namespace
-{
+namespace {
     QSettings store()
     {
         return QSettings(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));

@@ -117,9 +117,7 @@ void TestSettingsDialog::layoutAndTexts()
     }
     labels.sort();
     QCOMPARE(labels,
-             QStringList({QStringLiteral("Password:    "),
-                          QStringLiteral("Path:    "),
-                          QStringLiteral("URL:        "),
+             QStringList({QStringLiteral("Password:    "), QStringLiteral("Path:    "), QStringLiteral("URL:        "),
                           QStringLiteral("Username:    ")}));
     auto* box = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(box);
@@ -177,7 +175,8 @@ void TestSettingsDialog::openInStoredMode_data()
     QTest::addColumn<QVariant>("mode");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("checked");
-    QTest::newRow("only url") << QVariant() << QStringLiteral("http://h/p.zip") << QStringLiteral("Remote Template Pack");
+    QTest::newRow("only url") << QVariant() << QStringLiteral("http://h/p.zip")
+                              << QStringLiteral("Remote Template Pack");
     QTest::newRow("mode 7") << QVariant(7) << QString() << QStringLiteral("No Template Pack");
     QTest::newRow("local") << QVariant(1) << QStringLiteral("http://h/p.zip") << QStringLiteral("Local Template Pack");
 }

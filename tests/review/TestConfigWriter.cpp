@@ -202,7 +202,8 @@ void TestConfigWriter::configurationNamedLikeTagsFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString chosen = dir.filePath(chosenName);
-    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t.template"), {QStringLiteral("%A% 1")});
+    const SaveResult result
+        = ConfigWriter::save(lines, chosen, QStringLiteral("t.template"), {QStringLiteral("%A% 1")});
     // The clash is reported, never resolved by one file silently replacing the other.
     QVERIFY(!result.complete());
     QCOMPARE(result.failed.size(), 1);

@@ -5,25 +5,36 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace
-{
+namespace {
     const char* BufferProperty = "fakeHttpBuffer";
 
     QByteArray reasonFor(int status)
     {
         switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
         }
     }
 } // namespace
@@ -204,7 +215,7 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                     + (reply.reason.isEmpty() ? reasonFor(reply.status) : reply.reason) + "\r\n";
+        + (reply.reason.isEmpty() ? reasonFor(reply.status) : reply.reason) + "\r\n";
     for (const auto& h : reply.headers) {
         out += h.first + ": " + h.second + "\r\n";
     }

@@ -26,7 +26,7 @@ public:
         QByteArray body;
 
         QByteArray header(const QByteArray& name) const; // case-insensitive, first match
-        QByteArray path() const;                         // target without the query
+        QByteArray path() const; // target without the query
     };
 
     struct Reply
@@ -35,7 +35,7 @@ public:
         QByteArray reason; // default: a standard phrase for the status
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        bool silent = false;        // read the request, never answer
+        bool silent = false; // read the request, never answer
         bool noContentLength = false; // body without a length, ended by closing the connection
         int delayMs = 0;
 

@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-namespace
-{
+namespace {
     QTemporaryDir& folder()
     {
         static QTemporaryDir dir;
@@ -25,7 +24,8 @@ void TestIsolation::isolate(bool credentialStore)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder().path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
     CredentialStore::setDisabled(!credentialStore);
-    CredentialStore::setServiceName(QStringLiteral("plenwick-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    CredentialStore::setServiceName(QStringLiteral("plenwick-test-")
+                                    + QUuid::createUuid().toString(QUuid::WithoutBraces));
     // An installed copy of the program on this machine must not change where dialogs start.
     ExamplesLocation::setCandidatesForTesting({});
 }
