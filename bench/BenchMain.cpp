@@ -1,9 +1,19 @@
+#include "TestIsolation.h"
+
+#include "app/Plenwick.h"
+#include "app/Prompts.h"
 #include "engine/TemplateEngine.h"
+#include "loading/LoadFilePage.h"
+#include "loading/TemplateReader.h"
 #include "review/FinishPage.h"
 #include "review/IniHighlighter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextStream>
 
@@ -80,6 +90,29 @@ namespace {
         return result;
     }
 
+    // `lines` parameter lines with an "#include part.inc" of two lines in every hundred.
+    QByteArray makeIncludingTemplate(int lines)
+    {
+        QByteArray text;
+        text.reserve(lines * 40);
+        for (int i = 0; i < lines; ++i) {
+            if (i % 100 == 50) {
+                text += "#include part.inc\n";
+            } else {
+                text += "Parameter" + QByteArray::number(i) + " = %VOIP_IP% ; note\n";
+            }
+        }
+        return text;
+    }
+
+    void write(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
+            qFatal("cannot write %s", qPrintable(path));
+        }
+    }
+
     // Best of a few runs, in milliseconds.
     double best(int runs, const std::function<void()>& work)
     {
@@ -100,7 +133,14 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The load page remembers folders in the settings: keep the user's own untouched.
+    TestIsolation::isolate();
     QTextStream out(stdout);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        qFatal("no temporary folder");
+    }
+    write(dir.filePath(QStringLiteral("part.inc")), "part line one\npart line two\n");
     const QHash<QString, QString> tags = makeTags();
 
     for (int expressionEvery : {0, 100}) {
@@ -127,6 +167,42 @@ int main(int argc, char* argv[])
         });
         out << "fill review view with " << size << " highlighted lines: " << QString::number(ms, 'f', 1) << " ms ("
             << view.document()->blockCount() << " paragraphs)" << Qt::endl;
+    }
+    for (int size : {50000, 100000, 200000}) {
+        const QString path = dir.filePath(QStringLiteral("big%1.template").arg(size));
+        write(path, makeIncludingTemplate(size));
+        int lineCount = 0;
+        const double ms = best(5, [&] { lineCount = TemplateReader::readTemplate(path).size(); });
+        out << "read " << size << " template lines with an include per 100 lines: " << QString::number(ms, 'f', 1)
+            << " ms (" << lineCount << " lines)" << Qt::endl;
+    }
+
+    {
+        // Each level doubles the text, so only the expanded-lines cap ends it.
+        const QString path = dir.filePath(QStringLiteral("twice.template"));
+        write(path, "x\n#include twice.template\n#include twice.template\n");
+        int lineCount = 0;
+        const double ms = best(3, [&] { lineCount = TemplateReader::readTemplate(path).size(); });
+        out << "read a template including itself twice: " << QString::number(ms, 'f', 1) << " ms (" << lineCount
+            << " lines)" << Qt::endl;
+    }
+
+    {
+        const QString path = dir.filePath(QStringLiteral("big100000.template"));
+        write(dir.filePath(QStringLiteral("big100000.ui")), R"({"pages":[{"items":[{"paramName":"VOIP_IP"}]}]})");
+        Prompts::setTestMode(true);
+        Plenwick wizard;
+        auto* page = wizard.findChild<LoadFilePage*>();
+        auto* view = page ? page->findChild<QTextEdit*>() : nullptr;
+        if (!view) {
+            qFatal("no load page");
+        }
+        const double ms = best(3, [&] {
+            Prompts::setNextFileName(path);
+            page->loadFile();
+        });
+        out << "load a 100000-line template into the load page: " << QString::number(ms, 'f', 1) << " ms ("
+            << view->document()->blockCount() << " paragraphs)" << Qt::endl;
     }
     return 0;
 }

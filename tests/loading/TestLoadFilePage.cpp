@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,7 +41,7 @@ private slots:
     void tagsFileFailuresAreSilent();
     void upperCaseTagsExtensionIsATemplate();
     void unreadableTemplateKeepsTheText();
-    void largeTemplateLoadsQuickly();
+    void largeTemplateLoadsWhole();
 
 private:
     QString siteFile(const QString& name) const;
@@ -390,7 +389,7 @@ void TestLoadFilePage::unreadableTemplateKeepsTheText()
     QCOMPARE(viewLines(), m_siteLines);
 }
 
-void TestLoadFilePage::largeTemplateLoadsQuickly()
+void TestLoadFilePage::largeTemplateLoadsWhole()
 {
     write(siteFile(QStringLiteral("parts/block.inc")), "; included block\nIncludedParam = %MODE%\n");
     QByteArray text;
@@ -407,13 +406,15 @@ void TestLoadFilePage::largeTemplateLoadsQuickly()
     write(siteFile(QStringLiteral("big.template")), text);
     write(siteFile(QStringLiteral("big.ui")), R"({"pages":[{"items":[{"paramName":"VOIP_IP"}]}]})");
 
-    QElapsedTimer timer;
-    timer.start();
     choose(siteFile(QStringLiteral("big.template")));
-    const qint64 elapsed = timer.elapsed();
-    QCOMPARE(WizardState::instance().templateLines.size(), 101000);
+    const QStringList& lines = WizardState::instance().templateLines;
+    QCOMPARE(lines.size(), 101000);
+    QCOMPARE(lines.mid(0, 3),
+             QStringList({QStringLiteral("; included block"), QStringLiteral("IncludedParam = %MODE%"),
+                          QStringLiteral("Parameter1 = %VOIP_IP% ; note")}));
+    QCOMPARE(lines.last(), QStringLiteral("Parameter99999 = %VOIP_IP% ; note"));
     QCOMPARE(m_page->templateView->document()->blockCount(), 101000);
-    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QCOMPARE(viewLines(), lines);
 }
 
 QTEST_MAIN(TestLoadFilePage)
