@@ -1,11 +1,13 @@
 #include "app/Plenwick.h"
 
 #include "app/HelpBrowser.h"
+#include "app/WizardState.h"
 #include "loading/LoadFilePage.h"
 #include "pack/IntroPage.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePackPaths.h"
 #include "questionnaire/InputPage.h"
+#include "questionnaire/Questionnaire.h"
 #include "review/FinishPage.h"
 
 #include <QFileInfo>
@@ -37,6 +39,8 @@ Plenwick::Plenwick(QWidget* parent)
                      QWizard::NextButton, QWizard::CancelButton, QWizard::FinishButton});
 }
 
+Plenwick::~Plenwick() = default;
+
 QPixmap Plenwick::logoPixmap()
 {
     const QFileInfo custom(TemplatePackPaths::packFolder() + QStringLiteral("/logo.png"));
@@ -66,9 +70,11 @@ void Plenwick::rebuildInputPages(const QJsonArray& pages, const QDir& uiDir)
     qDeleteAll(removed);
     inputPageCount = 0;
 
-    for (int k = 0; k < pages.size(); ++k) {
-        const int id = loadPageId + 1 + k;
-        setPage(id, new InputPage(id, pages.at(k).toObject(), uiDir, this));
+    // Building the model drops the rules and answers of the questionnaire it replaces.
+    WizardState& state = WizardState::instance();
+    m_questionnaire = std::make_unique<Questionnaire>(UiPage::fromArray(pages), state, loadPageId + 1);
+    for (const int id : m_questionnaire->pageIds()) {
+        setPage(id, new InputPage(*m_questionnaire->page(id), state, uiDir, this));
     }
     inputPageCount = pages.size();
     if (inputPageCount > 0) {

@@ -4,12 +4,17 @@
 #include <QJsonArray>
 #include <QWizard>
 
+#include <memory>
+
+class Questionnaire;
+
 class Plenwick : public QWizard
 {
     Q_OBJECT
 
 public:
     explicit Plenwick(QWidget* parent = nullptr);
+    ~Plenwick() override;
 
     void rebuildInputPages(const QJsonArray& pages, const QDir& uiDir);
 
@@ -24,4 +29,8 @@ public:
 public slots:
     void help();
     void settings();
+
+private:
+    // The model behind the input pages; replaced by every rebuild.
+    std::unique_ptr<Questionnaire> m_questionnaire;
 };

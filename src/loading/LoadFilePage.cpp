@@ -8,7 +8,6 @@
 #include "pack/Settings.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePackPaths.h"
-#include "questionnaire/Dependencies.h"
 #include "review/IniHighlighter.h"
 
 #include <QDir>
@@ -84,8 +83,6 @@ void LoadFilePage::loadFile()
         }
         return;
     }
-    // Rules of the replaced questionnaire would otherwise keep deciding pages and fields of the new one.
-    Dependencies::clearRules(state);
     if (auto* plenwick = qobject_cast<Plenwick*>(wizard())) {
         plenwick->rebuildInputPages(opened.ui.pages(), QFileInfo(opened.uiPath).absoluteDir());
     }

@@ -2,9 +2,7 @@
 
 #include "app/WizardState.h"
 #include "loading/UiPage.h"
-#include "questionnaire/Dependencies.h"
-#include "questionnaire/QuestionnaireField.h"
-#include "questionnaire/TagCollection.h"
+#include "questionnaire/QuestionnairePage.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -26,143 +24,78 @@ namespace {
         return colour;
     }
 
-    QList<FieldValue> fieldValues(const QList<InputPage::GenericParam*>& items)
+    // Keystroke filtering only; whether the text is acceptable is the model's judgement.
+    void attachValidator(QLineEdit* edit, const FieldValidator& validator)
     {
-        QList<FieldValue> values;
-        values.reserve(items.size());
-        for (const InputPage::GenericParam* item : items) {
-            values.append({item->name, item->value()});
+        if (validator.kind() == FieldValidator::Kind::IntRange) {
+            edit->setValidator(new QIntValidator(validator.bottom(), validator.top(), edit));
+        } else {
+            edit->setValidator(
+                new QRegExpValidator(QRegExp(validator.pattern(), Qt::CaseSensitive, QRegExp::RegExp), edit));
         }
-        return values;
     }
 } // namespace
 
-InputPage::GenericParam::GenericParam(const QString& paramName, QLabel* paramLabel, bool isMandatory)
-    : name(paramName)
-    , label(paramLabel)
-    , mandatory(isMandatory)
-{
-}
-
-bool InputPage::GenericParam::isAcceptable() const
-{
-    return true;
-}
-
-InputPage::GenericParam::~GenericParam() = default;
-
-InputPage::LineEditParam::LineEditParam(const QString& paramName, QLabel* paramLabel, bool isMandatory, QLineEdit* edit,
-                                        bool withValidator, const FieldValidator& fieldValidator)
-    : GenericParam(paramName, paramLabel, isMandatory)
-    , lineEdit(edit)
-    , hasValidator(withValidator)
-    , validator(fieldValidator)
-{
-}
-
-QString InputPage::LineEditParam::value() const
-{
-    return lineEdit->text();
-}
-
-bool InputPage::LineEditParam::isAcceptable() const
-{
-    return QuestionnaireField::lineEditAcceptable(lineEdit->isEnabled(), lineEdit->text(), mandatory, hasValidator,
-                                                  validator);
-}
-
-QWidget* InputPage::LineEditParam::widget() const
-{
-    return lineEdit;
-}
-
-InputPage::ComboBoxParam::ComboBoxParam(const QString& paramName, QLabel* paramLabel, QComboBox* combo,
-                                        const QStringList& tagValues)
-    : GenericParam(paramName, paramLabel, false)
-    , comboBox(combo)
-    , paramValues(tagValues)
-{
-}
-
-QString InputPage::ComboBoxParam::value() const
-{
-    return QuestionnaireField::comboValue(paramValues, comboBox->currentIndex());
-}
-
-QWidget* InputPage::ComboBoxParam::widget() const
-{
-    return comboBox;
-}
-
-InputPage::InputPage(int id, const QJsonObject& page, const QDir& uiDir, QWidget* parent)
+InputPage::InputPage(QuestionnairePage& model, WizardState& state, const QDir& uiDir, QWidget* parent)
     : QWizardPage(parent)
-    , pageId(id)
+    , m_model(model)
+    , m_state(state)
 {
-    WizardState& state = WizardState::instance();
-    const UiPage definition = UiPage::fromJson(page);
-
+    const UiPage& definition = model.definition();
     setTitle(definition.title);
     setSubTitle(definition.subtitle);
-    Dependencies::storePageRule(pageId, definition, state);
     if (!definition.hasItems) {
         return;
     }
 
     auto* grid = new QGridLayout;
     int spacerRows = 0;
+    int fieldIndex = 0;
     for (int i = 0; i < definition.items.size(); ++i) {
         const UiItem& item = definition.items.at(i);
         int row = i + spacerRows;
         switch (item.type) {
-        case UiItem::Type::LineEdit: {
-            auto* label = new QLabel(item.hasLabel ? item.label + labelPadding : QString(), this);
-            if (!item.hasParamName) {
-                grid->addWidget(label, row, 0, 1, 3);
-                break;
-            }
-            const QuestionnaireField field = QuestionnaireField::fromItem(item, state);
-            auto* edit = new QLineEdit(field.text(), this);
-            grid->addWidget(label, row, 0);
-            grid->addWidget(edit, row, 1, 1, 2);
-            if (item.hasHelp) {
-                edit->setToolTip(item.help);
-            }
-            if (field.hasValidator()) {
-                // Keystroke filtering only; acceptability is judged by the field's own validator.
-                if (field.validator().kind() == FieldValidator::Kind::IntRange) {
-                    edit->setValidator(new QIntValidator(field.validator().bottom(), field.validator().top(), edit));
-                } else {
-                    edit->setValidator(new QRegExpValidator(
-                        QRegExp(field.validator().pattern(), Qt::CaseSensitive, QRegExp::RegExp), edit));
-                }
-            }
-            connect(edit, &QLineEdit::textChanged, this, &InputPage::completeChanged);
-            connect(edit, &QLineEdit::textChanged, this, &InputPage::markErrors);
-            items.append(new LineEditParam(item.paramName, label, field.mandatory(), edit, field.hasValidator(),
-                                           field.validator()));
-            Dependencies::storeFieldRule(item, state);
-            break;
-        }
+        case UiItem::Type::LineEdit:
         case UiItem::Type::ComboBox: {
             auto* label = new QLabel(item.hasLabel ? item.label + labelPadding : QString(), this);
             if (!item.isField()) {
                 grid->addWidget(label, row, 0, 1, 3);
                 break;
             }
-            const QuestionnaireField field = QuestionnaireField::fromItem(item, state);
-            auto* combo = new QComboBox(this);
-            combo->addItems(field.values());
-            combo->setCurrentIndex(field.currentIndex());
+            const int index = fieldIndex++;
+            const QuestionnaireField& field = model.fields().at(index);
+            QWidget* input = nullptr;
             grid->addWidget(label, row, 0);
-            grid->addWidget(combo, row, 1);
-            if (item.hasHelp) {
-                combo->setToolTip(item.help);
+            if (item.type == UiItem::Type::LineEdit) {
+                auto* edit = new QLineEdit(field.text(), this);
+                grid->addWidget(edit, row, 1, 1, 2);
+                if (field.hasValidator()) {
+                    attachValidator(edit, field.validator());
+                }
+                connect(edit, &QLineEdit::textChanged, this,
+                        [this, index](const QString& text) { m_model.fields()[index].setText(text); });
+                connect(edit, &QLineEdit::textChanged, this, &InputPage::completeChanged);
+                connect(edit, &QLineEdit::textChanged, this, &InputPage::markErrors);
+                input = edit;
+            } else {
+                auto* combo = new QComboBox(this);
+                combo->addItems(field.values());
+                combo->setCurrentIndex(field.currentIndex());
+                grid->addWidget(combo, row, 1);
+                const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+                connect(combo, changed, this,
+                        [this, index](int current) { m_model.fields()[index].setCurrentIndex(current); });
+                connect(combo, changed, this, &InputPage::updateDependencies);
+                connect(combo, changed, this, &InputPage::markErrors);
+                connect(combo, changed, this, &InputPage::completeChanged);
+                input = combo;
             }
-            items.append(new ComboBoxParam(item.paramName, label, combo, field.paramValues()));
-            connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &InputPage::updateDependencies);
-            connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &InputPage::markErrors);
-            connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &InputPage::completeChanged);
-            Dependencies::storeFieldRule(item, state);
+            if (item.hasHelp) {
+                input->setToolTip(item.help);
+            }
+            input->setObjectName(field.name());
+            label->setObjectName(field.name() + QStringLiteral("_label"));
+            m_fields.append({label, input});
             break;
         }
         case UiItem::Type::Separator:
@@ -202,15 +135,9 @@ InputPage::InputPage(int id, const QJsonObject& page, const QDir& uiDir, QWidget
         }
     }
     setLayout(grid);
-    updateDependencies();
+    // The model applied the field rules when it was built.
+    showEnabledStates();
     markErrors();
-}
-
-InputPage::~InputPage()
-{
-    WizardState::instance().removePageTags(pageId);
-    qDeleteAll(items);
-    items.clear();
 }
 
 void InputPage::initializePage()
@@ -221,44 +148,45 @@ void InputPage::initializePage()
 
 bool InputPage::isComplete() const
 {
-    for (const GenericParam* item : items) {
-        if (!item->isAcceptable()) {
-            return false;
-        }
-    }
-    return true;
+    return m_model.isComplete();
 }
 
 int InputPage::nextId() const
 {
-    WizardState& state = WizardState::instance();
-    TagCollection::collect(pageId, fieldValues(items), state);
-    return Dependencies::nextPageId(QWizardPage::nextId(), state);
+    return m_model.nextId(QWizardPage::nextId(), m_state);
 }
 
-bool InputPage::valueOf(const QString& name, QString& value) const
+int InputPage::pageId() const
 {
-    return Dependencies::valueOf(fieldValues(items), name, value);
+    return m_model.pageId();
+}
+
+const QuestionnairePage& InputPage::model() const
+{
+    return m_model;
 }
 
 void InputPage::updateDependencies()
 {
-    const QVector<Dependencies::FieldState> states
-        = Dependencies::fieldStates(fieldValues(items), WizardState::instance());
-    for (int i = 0; i < items.size(); ++i) {
-        if (states.at(i) != Dependencies::FieldState::Free) {
-            items.at(i)->widget()->setEnabled(states.at(i) == Dependencies::FieldState::Enabled);
-        }
+    m_model.updateDependencies(m_state);
+    showEnabledStates();
+}
+
+void InputPage::showEnabledStates()
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        m_fields.at(i).input->setEnabled(m_model.fields().at(i).isEnabled());
     }
 }
 
 void InputPage::markErrors()
 {
-    for (const GenericParam* item : items) {
-        const QColor& normal = normalLabelColour(item->label);
-        const QColor colour = item->isAcceptable() ? normal : QColor(Qt::darkRed);
-        QPalette palette = item->label->palette();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        QLabel* label = m_fields.at(i).label;
+        const QColor& normal = normalLabelColour(label);
+        const QColor colour = m_model.fields().at(i).isAcceptable() ? normal : QColor(Qt::darkRed);
+        QPalette palette = label->palette();
         palette.setBrush(QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
-        item->label->setPalette(palette);
+        label->setPalette(palette);
     }
 }

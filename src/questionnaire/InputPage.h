@@ -1,84 +1,48 @@
 #pragma once
 
-#include "questionnaire/FieldValidator.h"
-
 #include <QDir>
-#include <QJsonObject>
-#include <QList>
-#include <QString>
-#include <QStringList>
+#include <QVector>
 #include <QWizardPage>
 
-class QComboBox;
 class QLabel;
-class QLineEdit;
+class QuestionnairePage;
+class WizardState;
 
-// One questionnaire page built from a UI-file page: labelled line edits and combo boxes that supply
-// tags, plus headings, rules, text and pictures. Enabling, judging and collecting follow the
-// questionnaire model, so a program without widgets reaches the same answers.
+// One questionnaire page on screen: labelled line edits and combo boxes for the fields of its
+// QuestionnairePage, plus headings, rules, text and pictures. Edits go to the model; what is enabled,
+// acceptable, complete, collected and shown next is the model's decision.
+// Each field widget is named after its tag ("<name>" for the input, "<name>_label" for its label).
 class InputPage : public QWizardPage
 {
     Q_OBJECT
 
 public:
-    class GenericParam
-    {
-    public:
-        GenericParam(const QString& paramName, QLabel* paramLabel, bool isMandatory);
-        virtual QString value() const = 0;
-        virtual bool isAcceptable() const;
-        virtual ~GenericParam();
-        virtual QWidget* widget() const = 0;
-
-        QString name;
-        QLabel* label;
-        bool mandatory;
-
-    private:
-        Q_DISABLE_COPY(GenericParam)
-    };
-
-    class LineEditParam : public GenericParam
-    {
-    public:
-        LineEditParam(const QString& paramName, QLabel* paramLabel, bool isMandatory, QLineEdit* edit,
-                      bool withValidator, const FieldValidator& fieldValidator);
-        QString value() const override;
-        bool isAcceptable() const override;
-        QWidget* widget() const override;
-
-        QLineEdit* lineEdit;
-        bool hasValidator;
-        FieldValidator validator;
-    };
-
-    class ComboBoxParam : public GenericParam
-    {
-    public:
-        ComboBoxParam(const QString& paramName, QLabel* paramLabel, QComboBox* combo, const QStringList& tagValues);
-        QString value() const override;
-        QWidget* widget() const override;
-
-        QComboBox* comboBox;
-        QStringList paramValues;
-    };
-
-    InputPage(int pageId, const QJsonObject& page, const QDir& uiDir, QWidget* parent = nullptr);
-    ~InputPage() override;
+    // model and state belong to the wizard and outlive the page; uiDir is where pictures are found.
+    InputPage(QuestionnairePage& model, WizardState& state, const QDir& uiDir, QWidget* parent = nullptr);
 
     void initializePage() override;
     bool isComplete() const override;
+    // Writes the page's answers into the state, then skips the pages their rules disable.
     int nextId() const override;
 
-    bool valueOf(const QString& name, QString& value) const;
-
-    QList<GenericParam*> items;
-    int pageId;
+    int pageId() const;
+    const QuestionnairePage& model() const;
 
 public slots:
     void updateDependencies();
     void markErrors();
 
 private:
-    Q_DISABLE_COPY(InputPage)
+    struct FieldWidgets
+    {
+        QLabel* label = nullptr;
+        QWidget* input = nullptr;
+    };
+
+    // Enabled states as the model has them.
+    void showEnabledStates();
+
+    QuestionnairePage& m_model;
+    WizardState& m_state;
+    QVector<FieldWidgets> m_fields; // one per model field, same order
 };

@@ -10,6 +10,7 @@
 #include "loading/ExamplesLocation.h"
 #include "pack/Settings.h"
 #include "pack/TemplatePackPaths.h"
+#include "questionnaire/QuestionnairePage.h"
 #include "review/FinishPage.h"
 
 #include <QAbstractButton>
@@ -62,11 +63,13 @@ namespace {
     {
         QHash<QString, QString> values;
         for (int k = 0; k < wizard.inputPageCount; ++k) {
-            for (InputPage::GenericParam* item : qAsConst(inputPage(wizard, wizard.loadPageId + 1 + k)->items)) {
-                if (auto* edit = qobject_cast<QLineEdit*>(item->widget())) {
-                    values.insert(item->name, edit->text());
-                } else if (auto* combo = qobject_cast<QComboBox*>(item->widget())) {
-                    values.insert(item->name, combo->currentText());
+            InputPage* page = inputPage(wizard, wizard.loadPageId + 1 + k);
+            for (const QuestionnaireField& item : page->model().fields()) {
+                QWidget* widget = page->findChild<QWidget*>(item.name());
+                if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+                    values.insert(item.name(), edit->text());
+                } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                    values.insert(item.name(), combo->currentText());
                 }
             }
         }

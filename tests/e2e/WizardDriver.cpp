@@ -74,14 +74,12 @@ namespace WizardDriver {
         return qobject_cast<InputPage*>(wizard.page(id));
     }
 
-    InputPage::GenericParam* field(Plenwick& wizard, const QString& name)
+    QWidget* field(Plenwick& wizard, const QString& name)
     {
         for (int k = 0; k < wizard.inputPageCount; ++k) {
             if (InputPage* page = inputPage(wizard, wizard.loadPageId + 1 + k)) {
-                for (InputPage::GenericParam* item : qAsConst(page->items)) {
-                    if (item->name == name) {
-                        return item;
-                    }
+                if (auto* widget = page->findChild<QWidget*>(name)) {
+                    return widget;
                 }
             }
         }
@@ -90,14 +88,12 @@ namespace WizardDriver {
 
     QLineEdit* lineEdit(Plenwick& wizard, const QString& name)
     {
-        InputPage::GenericParam* item = field(wizard, name);
-        return item ? qobject_cast<QLineEdit*>(item->widget()) : nullptr;
+        return qobject_cast<QLineEdit*>(field(wizard, name));
     }
 
     QComboBox* comboBox(Plenwick& wizard, const QString& name)
     {
-        InputPage::GenericParam* item = field(wizard, name);
-        return item ? qobject_cast<QComboBox*>(item->widget()) : nullptr;
+        return qobject_cast<QComboBox*>(field(wizard, name));
     }
 
     bool setLine(Plenwick& wizard, const QString& name, const QString& text)

@@ -27,8 +27,8 @@ namespace WizardDriver {
     QTextEdit* templateView(Plenwick& wizard);
 
     InputPage* inputPage(Plenwick& wizard, int id);
-    // The field of that name on any input page, or null.
-    InputPage::GenericParam* field(Plenwick& wizard, const QString& name);
+    // The input widget of the field of that name on any input page, or null.
+    QWidget* field(Plenwick& wizard, const QString& name);
     QLineEdit* lineEdit(Plenwick& wizard, const QString& name);
     QComboBox* comboBox(Plenwick& wizard, const QString& name);
     // Types into a line edit or picks the entry with this shown text; false when there is no such field or entry.

@@ -215,7 +215,7 @@ void TestLoadFilePage::loadTemplate()
     auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
     QVERIFY(network);
     QCOMPARE(network->title(), QStringLiteral("Network"));
-    QCOMPARE(qobject_cast<QLineEdit*>(network->items.at(0)->widget())->text(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(network->findChild<QLineEdit*>(QStringLiteral("VOIP_IP"))->text(), QStringLiteral("10.0.0.1"));
 
     QCOMPARE(state.outputFileName, QStringLiteral("site.ini"));
     QCOMPARE(state.templatePath, path);
@@ -311,8 +311,8 @@ void TestLoadFilePage::tagsFileRestoresTheAnswers()
     QCOMPARE(m_wizard->inputPageCount, 2);
     auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
     QCOMPARE(network->title(), QStringLiteral("Network"));
-    QCOMPARE(qobject_cast<QLineEdit*>(network->items.at(0)->widget())->text(), QStringLiteral("192.168.0.10"));
-    QCOMPARE(qobject_cast<QComboBox*>(network->items.at(1)->widget())->currentText(), QStringLiteral("SBC"));
+    QCOMPARE(network->findChild<QLineEdit*>(QStringLiteral("VOIP_IP"))->text(), QStringLiteral("192.168.0.10"));
+    QCOMPARE(network->findChild<QComboBox*>(QStringLiteral("MODE"))->currentText(), QStringLiteral("SBC"));
     QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("site.template"))));
     QCOMPARE(state.templateLines, m_siteLines);
     QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(tagsPath).absolutePath());

@@ -5,7 +5,7 @@
 #include "app/WizardState.h"
 #include "loading/UiFile.h"
 #include "questionnaire/InputPage.h"
-#include "questionnaire/Questionnaire.h"
+#include "questionnaire/QuestionnairePage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -24,7 +24,6 @@
 #include <QTest>
 
 using Tags = QHash<QString, QString>;
-Q_DECLARE_METATYPE(Tags)
 
 namespace {
     struct Cell
@@ -64,10 +63,23 @@ namespace {
         return label->palette().color(QPalette::WindowText);
     }
 
-    QJsonObject object(const QByteArray& json)
+    UiPage uiPage(const QByteArray& json)
     {
-        return QJsonDocument::fromJson(json).object();
+        return UiPage::fromJson(QJsonDocument::fromJson(json).object());
     }
+
+    // A view over its own model, as the wizard builds them.
+    struct Fixture
+    {
+        QuestionnairePage model;
+        InputPage page;
+
+        Fixture(int pageId, const UiPage& definition, const QDir& uiDir = QDir())
+            : model(pageId, definition, WizardState::instance())
+            , page(model, WizardState::instance(), uiDir)
+        {
+        }
+    };
 } // namespace
 
 class TestInputPage : public QObject
@@ -85,16 +97,14 @@ private slots:
     void lineEditChangeDoesNotRerunDependencies();
     void restoredValuesAndDefaults();
     void wizardWalkThroughSkippedPages();
-    void wizardMatchesTheModel_data();
-    void wizardMatchesTheModel();
     void rebuildDropsTagsOfRemovedPages();
 
 private:
-    QList<int> clickNextToTheEnd(Plenwick& wizard);
     static QJsonArray walkPages();
     static QComboBox* combo(InputPage* page, const QString& name);
     static QLineEdit* edit(InputPage* page, const QString& name);
-    static InputPage::GenericParam* record(InputPage* page, const QString& name);
+    static QLabel* label(InputPage* page, const QString& name);
+    static const QuestionnaireField* field(InputPage* page, const QString& name);
 
     QColor m_normal;
     QTemporaryDir m_dir;
@@ -121,11 +131,11 @@ QJsonArray TestInputPage::walkPages()
     return UiFile::read(QStringLiteral(PLENWICK_TEST_DATA_DIR "/questionnaire/walk.ui")).pages();
 }
 
-InputPage::GenericParam* TestInputPage::record(InputPage* page, const QString& name)
+const QuestionnaireField* TestInputPage::field(InputPage* page, const QString& name)
 {
-    for (InputPage::GenericParam* item : page->items) {
-        if (item->name == name) {
-            return item;
+    for (const QuestionnaireField& field : page->model().fields()) {
+        if (field.name() == name) {
+            return &field;
         }
     }
     return nullptr;
@@ -133,19 +143,22 @@ InputPage::GenericParam* TestInputPage::record(InputPage* page, const QString& n
 
 QComboBox* TestInputPage::combo(InputPage* page, const QString& name)
 {
-    auto* item = record(page, name);
-    return item ? qobject_cast<QComboBox*>(item->widget()) : nullptr;
+    return page->findChild<QComboBox*>(name);
 }
 
 QLineEdit* TestInputPage::edit(InputPage* page, const QString& name)
 {
-    auto* item = record(page, name);
-    return item ? qobject_cast<QLineEdit*>(item->widget()) : nullptr;
+    return page->findChild<QLineEdit*>(name);
+}
+
+QLabel* TestInputPage::label(InputPage* page, const QString& name)
+{
+    return page->findChild<QLabel*>(name + QStringLiteral("_label"));
 }
 
 void TestInputPage::everyItemType()
 {
-    const QJsonObject definition = object(R"({"title":"All","subtitle":"Every kind","items":[
+    const UiPage definition = uiPage(R"({"title":"All","subtitle":"Every kind","items":[
         {"type":"header","label":"Top"},
         {"label":"Name","paramName":"NAME","default":"n","help":"tip","validator":"[a-z]+"},
         {"type":"ComboBox","label":"Kind","paramName":"KIND","values":["A","B","C"],"paramValues":["1","2"],
@@ -164,14 +177,15 @@ void TestInputPage::everyItemType()
         {"type":"header"},
         {"label":"Range","paramName":"RANGE","validator":"int : 1 , 10","default":"11"},
         {"label":"Optional","paramName":"OPT","validator":"int:1,10","mandatory":false}]})");
-    InputPage page(5, definition, QDir(m_dir.path()));
+    Fixture f(5, definition, QDir(m_dir.path()));
+    InputPage& page = f.page;
 
-    QCOMPARE(page.pageId, 5);
+    QCOMPARE(page.pageId(), 5);
     QCOMPARE(page.title(), QStringLiteral("All"));
     QCOMPARE(page.subTitle(), QStringLiteral("Every kind"));
     QStringList names;
-    for (const auto* item : page.items) {
-        names.append(item->name);
+    for (const auto& field : page.model().fields()) {
+        names.append(field.name());
     }
     QCOMPARE(names,
              QStringList({QStringLiteral("NAME"), QStringLiteral("KIND"), QStringLiteral("NOLABEL"),
@@ -188,12 +202,12 @@ void TestInputPage::everyItemType()
     QCOMPARE(name->text(), QStringLiteral("n"));
     QCOMPARE(name->toolTip(), QStringLiteral("tip"));
     QCOMPARE(labelText(&page, 1), QStringLiteral("Name        "));
-    QVERIFY(record(&page, QStringLiteral("NAME"))->label->toolTip().isEmpty());
+    QCOMPARE(label(&page, QStringLiteral("NAME")), widgetAt(&page, 1, 0));
+    QVERIFY(label(&page, QStringLiteral("NAME"))->toolTip().isEmpty());
     QCOMPARE(cellOf(&page, name).row, 1);
     QCOMPARE(cellOf(&page, name).column, 1);
     QCOMPARE(cellOf(&page, name).columnSpan, 2);
     QVERIFY(qobject_cast<const QRegExpValidator*>(name->validator()));
-    QVERIFY(record(&page, QStringLiteral("NAME"))->mandatory);
 
     QComboBox* kind = combo(&page, QStringLiteral("KIND"));
     QVERIFY(kind);
@@ -203,10 +217,9 @@ void TestInputPage::everyItemType()
     QCOMPARE(cellOf(&page, kind).column, 1);
     QCOMPARE(cellOf(&page, kind).columnSpan, 1);
     QVERIFY(!widgetAt(&page, 2, 2));
-    QCOMPARE(record(&page, QStringLiteral("KIND"))->value(), QStringLiteral("2"));
-    QVERIFY(!record(&page, QStringLiteral("KIND"))->mandatory);
+    QCOMPARE(field(&page, QStringLiteral("KIND"))->value(), QStringLiteral("2"));
     kind->setCurrentIndex(2);
-    QCOMPARE(record(&page, QStringLiteral("KIND"))->value(), QString()); // beyond the tag values
+    QCOMPARE(field(&page, QStringLiteral("KIND"))->value(), QString()); // beyond the tag values
 
     QCOMPARE(labelText(&page, 5), QStringLiteral("<hr />"));
     QCOMPARE(cellOf(&page, widgetAt(&page, 5, 0)).columnSpan, 3);
@@ -235,33 +248,29 @@ void TestInputPage::everyItemType()
     QCOMPARE(intValidator->bottom(), 1);
     QCOMPARE(intValidator->top(), 10);
     QCOMPARE(range->text(), QStringLiteral("11")); // initial text is not filtered
-    QCOMPARE(labelColour(record(&page, QStringLiteral("RANGE"))->label), QColor(Qt::darkRed));
-    QCOMPARE(labelColour(record(&page, QStringLiteral("OPT"))->label), m_normal);
-    QCOMPARE(labelColour(record(&page, QStringLiteral("NOLABEL"))->label), QColor(Qt::darkRed));
+    QCOMPARE(labelColour(label(&page, QStringLiteral("RANGE"))), QColor(Qt::darkRed));
+    QCOMPARE(labelColour(label(&page, QStringLiteral("OPT"))), m_normal);
+    QCOMPARE(labelColour(label(&page, QStringLiteral("NOLABEL"))), QColor(Qt::darkRed));
     QVERIFY(!page.isComplete());
 
-    // Filling both makes the page complete and repaints the labels.
+    // Filling both reaches the model, makes the page complete and repaints the labels.
     QSignalSpy completeChanged(&page, &QWizardPage::completeChanged);
     range->setText(QStringLiteral("7"));
     edit(&page, QStringLiteral("NOLABEL"))->setText(QStringLiteral("x"));
     QCOMPARE(completeChanged.count(), 2);
     QVERIFY(page.isComplete());
-    QCOMPARE(labelColour(record(&page, QStringLiteral("RANGE"))->label), m_normal);
-
-    QString value;
-    QVERIFY(page.valueOf(QStringLiteral("RANGE"), value));
-    QCOMPARE(value, QStringLiteral("7"));
-    QVERIFY(!page.valueOf(QStringLiteral("CHECK"), value));
+    QCOMPARE(labelColour(label(&page, QStringLiteral("RANGE"))), m_normal);
+    QCOMPARE(field(&page, QStringLiteral("RANGE"))->value(), QStringLiteral("7"));
 }
 
 void TestInputPage::pageWithoutItems()
 {
-    InputPage page(2, object(R"({"depends":"X"})"), QDir());
-    QCOMPARE(page.title(), QStringLiteral("Configuration"));
-    QCOMPARE(page.subTitle(), QStringLiteral(" "));
-    QVERIFY(!page.layout());
-    QVERIFY(page.items.isEmpty());
-    QVERIFY(page.isComplete());
+    Fixture f(2, uiPage(R"({"depends":"X"})"));
+    QCOMPARE(f.page.title(), QStringLiteral("Configuration"));
+    QCOMPARE(f.page.subTitle(), QStringLiteral(" "));
+    QVERIFY(!f.page.layout());
+    QVERIFY(f.page.model().fields().isEmpty());
+    QVERIFY(f.page.isComplete());
     QCOMPARE(WizardState::instance().dependencyRules.value(QStringLiteral("PAGE:2")).disableValues,
              QStringList({QString(), QStringLiteral("0")}));
 }
@@ -294,6 +303,7 @@ void TestInputPage::acceptabilityMatchesTheLineEdit_data()
     }
 }
 
+// The model's judgement agrees with the validator the line edit filters keystrokes with.
 void TestInputPage::acceptabilityMatchesTheLineEdit()
 {
     QFETCH(QString, validator);
@@ -305,36 +315,36 @@ void TestInputPage::acceptabilityMatchesTheLineEdit()
     }
     const auto restoreLocale = qScopeGuard([&previous] { QLocale::setDefault(previous); });
     QJsonObject item{{QStringLiteral("paramName"), QStringLiteral("A")}, {QStringLiteral("validator"), validator}};
-    InputPage page(2, QJsonObject{{QStringLiteral("items"), QJsonArray{item}}}, QDir());
-    QLineEdit* line = edit(&page, QStringLiteral("A"));
+    Fixture f(2, UiPage::fromJson(QJsonObject{{QStringLiteral("items"), QJsonArray{item}}}));
+    QLineEdit* line = edit(&f.page, QStringLiteral("A"));
     line->setText(text);
-    QCOMPARE(page.items.first()->isAcceptable(), line->hasAcceptableInput());
+    QCOMPARE(f.page.model().fields().first().isAcceptable(), line->hasAcceptableInput());
 }
 
 void TestInputPage::invalidValidatorStillBuilds()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("'BAD'")));
-    InputPage page(2, object(R"({"items":[{"label":"Bad","paramName":"BAD","validator":"(","default":"x"}]})"), QDir());
-    QCOMPARE(page.items.size(), 1);
-    QVERIFY(!page.isComplete());
-    QCOMPARE(labelColour(page.items.first()->label), QColor(Qt::darkRed));
+    Fixture f(2, uiPage(R"({"items":[{"label":"Bad","paramName":"BAD","validator":"(","default":"x"}]})"));
+    QVERIFY(edit(&f.page, QStringLiteral("BAD")));
+    QVERIFY(!f.page.isComplete());
+    QCOMPARE(labelColour(label(&f.page, QStringLiteral("BAD"))), QColor(Qt::darkRed));
 }
 
 void TestInputPage::lineEditChangeDoesNotRerunDependencies()
 {
-    InputPage page(2, object(R"({"items":[
+    Fixture f(2, uiPage(R"({"items":[
         {"paramName":"A","default":"0"},
         {"paramName":"B","depends":"A"},
         {"type":"combobox","paramName":"C","values":["x","y"]},
-        {"paramName":"D","depends":"C","enableValues":["y"],"default":""}]})"),
-                   QDir());
+        {"paramName":"D","depends":"C","enableValues":["y"],"default":""}]})"));
+    InputPage& page = f.page;
     QLineEdit* b = edit(&page, QStringLiteral("B"));
     QLineEdit* d = edit(&page, QStringLiteral("D"));
     QVERIFY(!b->isEnabled());
     QVERIFY(!d->isEnabled());
     // A disabled, mandatory, empty field is acceptable and its label normal.
     QVERIFY(page.isComplete());
-    QCOMPARE(labelColour(record(&page, QStringLiteral("D"))->label), m_normal);
+    QCOMPARE(labelColour(label(&page, QStringLiteral("D"))), m_normal);
 
     edit(&page, QStringLiteral("A"))->setText(QStringLiteral("1"));
     QVERIFY(!b->isEnabled());
@@ -344,9 +354,10 @@ void TestInputPage::lineEditChangeDoesNotRerunDependencies()
     combo(&page, QStringLiteral("C"))->setCurrentIndex(1);
     QVERIFY(b->isEnabled());
     QVERIFY(d->isEnabled());
+    QVERIFY(field(&page, QStringLiteral("D"))->isEnabled());
     QCOMPARE(completeChanged.count(), 1);
     QVERIFY(!page.isComplete());
-    QCOMPARE(labelColour(record(&page, QStringLiteral("D"))->label), QColor(Qt::darkRed));
+    QCOMPARE(labelColour(label(&page, QStringLiteral("D"))), QColor(Qt::darkRed));
 
     edit(&page, QStringLiteral("A"))->setText(QStringLiteral("0"));
     QVERIFY(b->isEnabled());
@@ -360,32 +371,17 @@ void TestInputPage::restoredValuesAndDefaults()
     state.setRestoredValue(QStringLiteral("C"), QStringLiteral("1"));
     state.setRestoredValue(QStringLiteral("L"), QStringLiteral("restored"));
     state.setRestoredValue(QStringLiteral("E"), QString());
-    InputPage page(2, object(R"({"items":[
+    Fixture f(2, uiPage(R"({"items":[
         {"type":"combobox","paramName":"C","values":["A","B"],"paramValues":["1","2"],"default":"B"},
         {"type":"combobox","paramName":"N","values":["A","B"],"paramValues":["1","2"],"default":"B"},
         {"paramName":"L","default":"default"},
         {"paramName":"E","default":"default","mandatory":false},
-        {"paramName":"M","default":10}]})"),
-                   QDir());
-    QCOMPARE(combo(&page, QStringLiteral("C"))->currentText(), QStringLiteral("A"));
-    QCOMPARE(combo(&page, QStringLiteral("N"))->currentText(), QStringLiteral("B"));
-    QCOMPARE(edit(&page, QStringLiteral("L"))->text(), QStringLiteral("restored"));
-    QCOMPARE(edit(&page, QStringLiteral("E"))->text(), QString());
-    QCOMPARE(edit(&page, QStringLiteral("M"))->text(), QString());
-}
-
-QList<int> TestInputPage::clickNextToTheEnd(Plenwick& wizard)
-{
-    QList<int> visited;
-    QAbstractButton* next = wizard.button(QWizard::NextButton);
-    while (wizard.currentId() != wizard.finishPageId && visited.size() < 50) {
-        visited.append(wizard.currentId());
-        if (!next->isEnabled()) {
-            break;
-        }
-        next->click();
-    }
-    return visited;
+        {"paramName":"M","default":10}]})"));
+    QCOMPARE(combo(&f.page, QStringLiteral("C"))->currentText(), QStringLiteral("A"));
+    QCOMPARE(combo(&f.page, QStringLiteral("N"))->currentText(), QStringLiteral("B"));
+    QCOMPARE(edit(&f.page, QStringLiteral("L"))->text(), QStringLiteral("restored"));
+    QCOMPARE(edit(&f.page, QStringLiteral("E"))->text(), QString());
+    QCOMPARE(edit(&f.page, QStringLiteral("M"))->text(), QString());
 }
 
 void TestInputPage::wizardWalkThroughSkippedPages()
@@ -409,14 +405,14 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     QVERIFY(!address->isEnabled());
     address->setText(QStringLiteral("bad"));
     QVERIFY(next->isEnabled());
-    QCOMPARE(labelColour(record(network, QStringLiteral("LAN_IP"))->label), m_normal);
+    QCOMPARE(labelColour(label(network, QStringLiteral("LAN_IP"))), m_normal);
     combo(network, QStringLiteral("MODE"))->setCurrentIndex(0);
     QVERIFY(address->isEnabled());
     QVERIFY(!next->isEnabled());
-    QCOMPARE(labelColour(record(network, QStringLiteral("LAN_IP"))->label), QColor(Qt::darkRed));
+    QCOMPARE(labelColour(label(network, QStringLiteral("LAN_IP"))), QColor(Qt::darkRed));
     address->setText(QStringLiteral("192.168.1.1"));
     QVERIFY(next->isEnabled());
-    QCOMPARE(labelColour(record(network, QStringLiteral("LAN_IP"))->label), m_normal);
+    QCOMPARE(labelColour(label(network, QStringLiteral("LAN_IP"))), m_normal);
 
     combo(network, QStringLiteral("VOICE"))->setCurrentIndex(0);
     combo(network, QStringLiteral("ADVANCED"))->setCurrentIndex(1);
@@ -428,7 +424,7 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     QCOMPARE(wizard.currentId(), 7); // the page depending on a later page's tag is skipped
     QVERIFY(!next->isEnabled());
     auto* summary = qobject_cast<InputPage*>(wizard.page(7));
-    QCOMPARE(labelColour(record(summary, QStringLiteral("CONTACT"))->label), QColor(Qt::darkRed));
+    QCOMPARE(labelColour(label(summary, QStringLiteral("CONTACT"))), QColor(Qt::darkRed));
     edit(summary, QStringLiteral("CONTACT"))->setText(QStringLiteral("ops"));
     QVERIFY(next->isEnabled());
 
@@ -466,52 +462,6 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     QCOMPARE(tags.value(QStringLiteral("MTU")), QStringLiteral("1500"));
     QVERIFY(tags.contains(QStringLiteral("DEBUG")));
     QCOMPARE(WizardState::instance().pageTags.keys(), QList<int>({2, 3, 4, 5, 6, 7}));
-}
-
-void TestInputPage::wizardMatchesTheModel_data()
-{
-    QTest::addColumn<QStringList>("restored");
-
-    QTest::newRow("defaults") << QStringList{QStringLiteral("CONTACT=ops")};
-    QTest::newRow("no voice") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("VOICE=0")};
-    QTest::newRow("advanced") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("ADVANCED=1"),
-                                             QStringLiteral("MTU=9000")};
-    QTest::newRow("dhcp, bad address") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("MODE=dhcp"),
-                                                      QStringLiteral("LAN_IP=x")};
-    QTest::newRow("refused port") << QStringList{QStringLiteral("CONTACT=ops"), QStringLiteral("PORT=0")};
-    QTest::newRow("refused contact") << QStringList{QStringLiteral("LAN_NETMASK=255.0.255.0")};
-}
-
-void TestInputPage::wizardMatchesTheModel()
-{
-    QFETCH(QStringList, restored);
-    WizardState& state = WizardState::instance();
-    const auto restore = [&]() {
-        state.reset();
-        for (const QString& entry : restored) {
-            state.setRestoredValue(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        }
-    };
-
-    restore();
-    Questionnaire model(UiPage::fromArray(walkPages()));
-    const Questionnaire::Walk walk = model.walk();
-    const Tags modelTags = state.allTags();
-
-    restore();
-    Plenwick wizard;
-    wizard.rebuildInputPages(walkPages(), QDir());
-    wizard.setStartId(wizard.loadPageId);
-    wizard.show();
-    wizard.next();
-    const QList<int> visited = clickNextToTheEnd(wizard);
-
-    QCOMPARE(visited, walk.visitedPageIds);
-    QCOMPARE(wizard.currentId() == wizard.finishPageId, walk.finished);
-    if (!walk.finished) {
-        QCOMPARE(wizard.currentId(), walk.stoppedPageId);
-    }
-    QCOMPARE(state.allTags(), modelTags);
 }
 
 void TestInputPage::rebuildDropsTagsOfRemovedPages()
