@@ -5,6 +5,7 @@
 #include "engine/TemplateEngine.h"
 #include "loading/LoadFilePage.h"
 #include "loading/TemplateReader.h"
+#include "review/ConfigDiff.h"
 #include "review/FinishPage.h"
 #include "review/IniHighlighter.h"
 
@@ -203,6 +204,23 @@ int main(int argc, char* argv[])
         });
         out << "load a 100000-line template into the load page: " << QString::number(ms, 'f', 1) << " ms ("
             << view->document()->blockCount() << " paragraphs)" << Qt::endl;
+    }
+
+    // Diff cost grows with the file and with the number of changes (O(ND)), not with their product
+    // alone: a few edits in a large file stay cheap.
+    for (int size : {10000, 100000}) {
+        for (int every : {size / 20, 50}) {
+            const QStringList before = makeOutput(size);
+            QStringList after = before;
+            for (int i = every / 2; i < size; i += every) {
+                after[i] = QStringLiteral("changed %1").arg(i);
+            }
+            int changed = 0;
+            const double ms = best(
+                3, [&] { changed = ConfigDiff::compare(before, after, ConfigDiff::IniSections).changedLines(); });
+            out << "diff " << size << " lines with " << changed << " changed lines: " << QString::number(ms, 'f', 1)
+                << " ms" << Qt::endl;
+        }
     }
     return 0;
 }

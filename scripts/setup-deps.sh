@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config
     qtbase5-dev qtscript5-dev libqt5svg5-dev
-    libquazip1-qt5-dev qtkeychain-qt5-dev zlib1g-dev
+    libquazip1-qt5-dev qtkeychain-qt5-dev zlib1g-dev libdtl-dev
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth x11-utils imagemagick librsvg2-bin fonts-dejavu-core
 )
