@@ -99,6 +99,13 @@ QString SiteNames::nameProblem(const QString& name)
     if (!ConfigWriter::isSafeMarkerName(name)) {
         return tr("the output name %1 would leave the output folder").arg(name);
     }
+    // Windows refuses these, and "a:b" would even name a hidden stream of a file "a"; a sheet
+    // written here is often used there.
+    static const QRegularExpression windowsReserved(QStringLiteral("[<>:\"|?*]"));
+    if (name.contains(windowsReserved)) {
+        return tr("the output name %1 holds one of the characters < > : \" | ? * that Windows does not allow")
+            .arg(name);
+    }
     const QString file = fileNamePart(name);
     if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..")) {
         return tr("the output name %1 names a folder, not a file").arg(name);

@@ -49,9 +49,9 @@ public:
     static QString defaultName(const QString& firstCell, const QString& baseOutputName, int fileType);
 
     // Why a row may not be saved under `name`, or an empty string when it may: an empty name, one
-    // with nothing before its first dot (the tags file would have no name), a control character, a
-    // name that would leave the output folder (the rule ConfigWriter applies to ">>>" names), one
-    // that names a folder, its own tags file or the report.
+    // with nothing before its first dot (the tags file would have no name), a control character or
+    // one of < > : " | ? *, a name that would leave the output folder (the rule ConfigWriter applies
+    // to ">>>" names), one that names a folder, its own tags file or the report.
     static QString nameProblem(const QString& name);
 
     // Rows whose configuration or tags file would be the same file as an earlier row's, one entry per
