@@ -8,10 +8,11 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <iterator>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <cerrno>

@@ -22,7 +22,7 @@ struct LoadRecord
         Cancelled,
     };
 
-    QDateTime time; // written in UTC, ISO 8601 with milliseconds: "2024-06-11T09:30:00.125Z"
+    QDateTime time; // written in UTC, ISO 8601 with milliseconds: "2024-06-11T09:30:00.125Z"; unset: now
     QString address; // as the user typed it, port included
     QString product; // as the device reported it (web session); empty when it reported none
     QString version;
@@ -55,10 +55,10 @@ public:
     // Of a bigger file only the last MaxFileBytes are read: the newest entries.
     static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
-    // Appends the record as one line, creating the file and its folder when missing. The file is
-    // opened for appending and the line handed to the system in one write, so entries of processes
-    // appending at the same time never mix, and a crash leaves at worst one incomplete last line
-    // (which the next append closes, so only that entry is lost).
+    // Appends the record as one line, creating the file (readable by its owner only) and its folder
+    // when missing. The file is opened for appending and the line handed to the system in one write,
+    // so entries of processes appending at the same time never mix, and a crash leaves at worst one
+    // incomplete last line (which the next append closes, so only that entry is lost).
     static bool append(const QString& path, const LoadRecord& record, QString* error = nullptr);
 
     // Reads the entries, newest first (by time; of equal times the later line first), only those for
