@@ -123,6 +123,11 @@ void TestLoadHistory::roundTrip()
         QVERIFY2(LoadHistory::append(path, record, &error), qPrintable(error));
     }
 
+#ifndef Q_OS_WIN
+    // Addresses and logs of a user's devices are nobody else's business.
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
+
     const LoadHistoryRead read = LoadHistory::read(path);
     QCOMPARE(read.warnings, QStringList());
     QCOMPARE(read.entries.size(), 3);
