@@ -3,6 +3,7 @@
 #include "engine/ScriptEvaluator.h"
 #include "engine/TemplateSyntax.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <memory>
@@ -242,12 +243,13 @@ QList<OutputFile> TemplateEngine::splitOutputFiles(const QStringList& outputLine
             name.replace(QLatin1String("%FILENAME%"), baseName).replace(QLatin1String("%EXT%"), suffix);
             currentName = name;
             currentPath = folder + QLatin1Char('/') + name;
-            current = indexOfPath.value(currentPath, -1);
+            current = indexOfPath.value(QDir::cleanPath(currentPath), -1);
             continue;
         }
         if (current < 0) {
             current = files.size();
-            indexOfPath.insert(currentPath, current);
+            // "a.txt" and "./a.txt", or "sub//a.txt" and "sub/a.txt", name one file.
+            indexOfPath.insert(QDir::cleanPath(currentPath), current);
             files.append({currentPath, currentName, {}});
         }
         files[current].lines.append(line);

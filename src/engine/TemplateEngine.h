@@ -50,7 +50,8 @@ public:
     static bool isCliConfiguration(const QStringList& outputLines);
 
     // Divides the output at ">>>" marker lines into files beside `chosenPath`, in order of first
-    // appearance; lines for the same path are collected into one entry.
+    // appearance; lines for the same path (once "." parts and doubled separators are removed) are
+    // collected into one entry.
     static QList<OutputFile> splitOutputFiles(const QStringList& outputLines, const QString& chosenPath);
 
     // Replaces every tag reference the dictionary holds; inserted values are not searched again.

@@ -1,5 +1,7 @@
 #include "pack/TemplatePack.h"
 
+#include "paths/SafePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,23 +88,7 @@ namespace {
 
 bool TemplatePack::isSafeEntryName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) {
-        return false;
-    }
-    // A drive letter makes the name absolute on Windows.
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':')) {
-        return false;
-    }
-    // Backslashes separate folders on Windows, so ".." between them climbs out there too.
-    QString slashed = name;
-    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = slashed.split(QLatin1Char('/'));
-    for (const QString& part : parts) {
-        if (part == QLatin1String("..")) {
-            return false;
-        }
-    }
-    return true;
+    return SafePath::isSafeRelativeName(name);
 }
 
 TemplatePack::Result TemplatePack::extract(const QString& zipPath, const QString& packFolder,

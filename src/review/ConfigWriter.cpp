@@ -1,12 +1,27 @@
 #include "review/ConfigWriter.h"
 
 #include "engine/TemplateEngine.h"
+#include "paths/SafePath.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
+
+namespace {
+    // One file a save will write: where it was named and where it ends after following links.
+    struct Target
+    {
+        QString path;
+        QString resolved;
+        QStringList lines;
+    };
+
+    bool holdsLineBreak(const QString& text)
+    {
+        return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    }
+} // namespace
 
 QString SaveResult::problemText() const
 {
@@ -14,9 +29,18 @@ QString SaveResult::problemText() const
         return QString();
     }
     QStringList lines;
-    lines.append(QCoreApplication::translate("ConfigWriter", "These files could not be written:"));
+    lines.append(refused ? ConfigWriter::tr("Nothing was saved. These files cannot be written:")
+                         : ConfigWriter::tr("These files could not be written:"));
     for (const SaveProblem& problem : failed) {
         lines.append(problem.reason.isEmpty() ? problem.path : problem.path + QLatin1String(": ") + problem.reason);
+    }
+    if (!refused) {
+        if (written.isEmpty()) {
+            lines.append(ConfigWriter::tr("No file was written."));
+        } else {
+            lines.append(ConfigWriter::tr("These files were written:"));
+            lines.append(written);
+        }
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -61,30 +85,86 @@ SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& cho
                               const QStringList& tagLines)
 {
     SaveResult result;
-    const auto write = [&result](const QString& path, const QStringList& lines) {
-        QString error;
-        if (writeTextFile(path, lines, &error)) {
-            result.written.append(path);
-        } else {
-            result.failed.append({path, error});
+    const QFileInfo chosenFolder(QFileInfo(chosenPath).absolutePath());
+    const QString folder = chosenFolder.isDir() ? chosenFolder.canonicalFilePath() : QString();
+
+    // Why a write to path cannot go ahead; empty when it can.
+    const auto refusal = [&folder](const QString& path, QString* resolved) {
+        if (folder.isEmpty()) {
+            return tr("the folder of the chosen file does not exist");
         }
+        *resolved = SafePath::resolveTarget(path);
+        if (resolved->isEmpty()) {
+            return tr("its folder does not exist or a link on the way leads nowhere");
+        }
+        if (!SafePath::isInside(*resolved, folder)) {
+            return tr("the name leads outside the folder of the chosen file");
+        }
+        const QFileInfo info(*resolved);
+        if (info.isDir()) {
+            return tr("a folder of that name is in the way");
+        }
+        if (info.exists() && !info.isFile()) {
+            return tr("something other than a file is in the way");
+        }
+        return QString();
     };
 
-    const QString tagsPath = tagsFilePath(chosenPath);
-    const QString tagsTarget = QFileInfo(tagsPath).absoluteFilePath();
+    QList<Target> targets;
+    QHash<QString, int> indexOfResolved;
     for (const OutputFile& file : TemplateEngine::splitOutputFiles(outputLines, chosenPath)) {
-        if (!isSafeMarkerName(file.markerName)) {
+        if (!file.markerName.isEmpty() && !SafePath::isSafeRelativeName(file.markerName)) {
             result.failed.append({file.markerName, tr("the name leaves the folder of the chosen file")});
             continue;
         }
-        // The tags file is written last and would silently replace this configuration.
-        if (QFileInfo(file.path).absoluteFilePath() == tagsTarget) {
-            result.failed.append({file.path, tr("the tags file of this save has the same name")});
+        QString resolved;
+        const QString reason = refusal(file.path, &resolved);
+        if (!reason.isEmpty()) {
+            result.failed.append({file.path, reason});
             continue;
         }
-        write(file.path, file.lines);
+        // Two names for one file (a.txt and ./a.txt, or through a link) are one output file.
+        const auto found = indexOfResolved.constFind(resolved);
+        if (found != indexOfResolved.constEnd()) {
+            targets[found.value()].lines.append(file.lines);
+            continue;
+        }
+        indexOfResolved.insert(resolved, targets.size());
+        targets.append({file.path, resolved, file.lines});
     }
-    write(tagsPath, tagsFileLines(chosenPath, templatePath, tagLines));
+
+    Target tags{tagsFilePath(chosenPath), QString(), tagsFileLines(chosenPath, templatePath, tagLines)};
+    const QString tagsReason = refusal(tags.path, &tags.resolved);
+    if (!tagsReason.isEmpty()) {
+        result.failed.append({tags.path, tagsReason});
+    } else if (indexOfResolved.contains(tags.resolved)) {
+        // The tags file is written last and would silently replace that configuration.
+        result.failed.append({tags.path, tr("the tags file of this save has the same name as a configuration file")});
+    }
+    // A line break would end a line early and plant whatever follows as lines of their own.
+    for (int i = 0; i < tags.lines.size(); ++i) {
+        if (holdsLineBreak(tags.lines.at(i))) {
+            const QString what = i == 0 ? tr("the path of the chosen file")
+                : i == 1                ? tr("the path of the template")
+                                        : tr("the value of %1").arg(tags.lines.at(i).section(QLatin1Char('%'), 1, 1));
+            result.failed.append({tags.path, tr("%1 holds a line break, which a tags file cannot store").arg(what)});
+            break;
+        }
+    }
+
+    if (!result.failed.isEmpty()) {
+        result.refused = true;
+        return result;
+    }
+    targets.append(tags);
+    for (const Target& target : targets) {
+        QString error;
+        if (writeTextFile(target.resolved, target.lines, &error)) {
+            result.written.append(target.path);
+        } else {
+            result.failed.append({target.path, error});
+        }
+    }
     return result;
 }
 
@@ -116,18 +196,4 @@ bool ConfigWriter::writeTextFile(const QString& path, const QStringList& lines, 
         return false;
     }
     return true;
-}
-
-bool ConfigWriter::isSafeMarkerName(const QString& name)
-{
-    if (name.isEmpty()) {
-        return true; // the chosen path itself
-    }
-    // Both separators and drive letters count, whatever the platform the template was written on.
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || QDir::isAbsolutePath(name)
-        || (name.size() >= 2 && name.at(1) == QLatin1Char(':'))) {
-        return false;
-    }
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    return !name.split(separators).contains(QLatin1String(".."));
 }

@@ -15,17 +15,21 @@ struct SaveProblem
 struct SaveResult
 {
     QStringList written; // paths written, configuration files first, the tags file last
-    QList<SaveProblem> failed; // files not written, in the order they were tried
+    QList<SaveProblem> failed; // files refused or not written, in the order they were tried
+    // A target was refused before the first write, so nothing at all was written.
+    bool refused = false;
     bool complete() const
     {
         return failed.isEmpty();
     }
-    // One message naming every file that was not written; empty when all were.
+    // One message naming every file that was not written and, when some were, every file that was;
+    // empty when all were.
     QString problemText() const;
 };
 
-// Writes a generated configuration (split at ">>>" markers) and its tags file. Every file goes
-// through a temporary file that replaces the old one only when it was written whole.
+// Writes a generated configuration (split at ">>>" markers) and its tags file. Every target is checked
+// before the first is written; every file goes through a temporary file that replaces the old one only
+// when it was written whole.
 class ConfigWriter
 {
     Q_DECLARE_TR_FUNCTIONS(ConfigWriter)
@@ -41,14 +45,14 @@ public:
     static QStringList tagsFileLines(const QString& chosenPath, const QString& templatePath,
                                      const QStringList& tagLines);
 
-    // Writes every output file and the tags file. A marker name that is absolute or climbs out of the
-    // chosen folder with ".." is refused and reported like a failed file.
+    // Writes every output file and the tags file. Nothing is written when any target is refused: a marker
+    // name that is absolute or climbs out with "..", a target that ends outside the chosen folder once
+    // existing links are followed, a folder or other non-file in a target's place, a missing folder, the
+    // tags file in a configuration's place, or a tags-file line holding a line break. Names that lead to
+    // the same file are one output file, their lines in order.
     static SaveResult save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                            const QStringList& tagLines);
 
     // Text mode, the local 8-bit encoding, one terminator after each line; replaces `path` atomically.
     static bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);
-
-    // True when a marker name stays inside the folder it is placed in.
-    static bool isSafeMarkerName(const QString& name);
 };

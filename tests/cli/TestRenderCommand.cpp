@@ -70,6 +70,8 @@ private slots:
     void setOverridesKeepsBlanks();
     void skippedPageTakesNoAnswers();
     void outputWithSplit();
+    void refusedOutputWritesNothing_data();
+    void refusedOutputWritesNothing();
     void tagsFileRoundTrip();
     void templateOptionOverridesTagsFile();
     void badInput_data();
@@ -212,6 +214,37 @@ void TestRenderCommand::outputWithSplit()
     QVERIFY(tags.startsWith(chosen.toLocal8Bit() + '\n' + path(QStringLiteral("pair.template")).toLocal8Bit() + '\n'));
     QVERIFY(tags.contains("%NAME% gw1\n"));
     QVERIFY(tags.contains("%LAN_PREFIX_LEN% 24\n"));
+}
+
+void TestRenderCommand::refusedOutputWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QString>("output"); // below "out"
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("marker climbs out") << QByteArray("a\n>>> ../escaped.ini\nb\n") << QStringLiteral("site.ini")
+                                       << QStringLiteral("../escaped.ini");
+    QTest::newRow("output is a folder") << QByteArray("a\n>>> second.ini\nb\n") << QStringLiteral("folder")
+                                        << QStringLiteral("folder");
+}
+
+void TestRenderCommand::refusedOutputWritesNothing()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QString, output);
+    QFETCH(QString, refused);
+    write(QStringLiteral("site.template"), templateText);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("out/folder"))));
+
+    const Run result
+        = run({QStringLiteral("-o"), path(QStringLiteral("out/") + output), path(QStringLiteral("site.template"))});
+    QCOMPARE(result.code, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Nothing was saved.")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(refused), qPrintable(result.err));
+    QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("folder")});
+    QVERIFY(QDir(path(QStringLiteral("out/folder"))).isEmpty());
+    QVERIFY(!QFile::exists(path(QStringLiteral("escaped.ini"))));
 }
 
 void TestRenderCommand::tagsFileRoundTrip()

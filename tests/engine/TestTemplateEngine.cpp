@@ -296,6 +296,10 @@ void TestTemplateEngine::splitOutputFiles_data()
                                                       QStringLiteral("C:/cfg/y.txt|y.txt|b")};
     QTest::newRow("marker names the chosen path")
         << lines("a\n>>> site.ini\nb") << site << QStringList{QStringLiteral("C:/cfg/site.ini||a|b")};
+    QTest::newRow("two spellings of one name")
+        << lines(">>> a.txt\n1\n>>> ./a.txt\n2\n>>> sub//b.txt\n3\n>>> sub/b.txt\n4\n>>> ./site.ini\n5") << site
+        << QStringList{QStringLiteral("C:/cfg/a.txt|a.txt|1|2"), QStringLiteral("C:/cfg/sub//b.txt|sub//b.txt|3|4"),
+                       QStringLiteral("C:/cfg/./site.ini|./site.ini|5")};
     QTest::newRow("name ends at first blank")
         << lines(">>>\tx.txt trailing words\na") << site << QStringList{QStringLiteral("C:/cfg/x.txt|x.txt|a")};
     QTest::newRow("bare marker is a line")

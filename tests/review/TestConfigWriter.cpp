@@ -1,8 +1,15 @@
 #include "review/ConfigWriter.h"
 
+#include "paths/SafePath.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 class TestConfigWriter : public QObject
 {
@@ -13,19 +20,16 @@ private slots:
     void proposal();
     void tagsFilePath_data();
     void tagsFilePath();
-    void markerNames_data();
-    void markerNames();
     void writesConfigurationAndTags();
     void writesSplitFiles();
     void replacesExistingFiles();
     void emptyOutputWritesOnlyTags();
-    void configurationNamedLikeTagsFile_data();
-    void configurationNamedLikeTagsFile();
-    void unwritableTargets_data();
-    void unwritableTargets();
+    void refusedSaveWritesNothing_data();
+    void refusedSaveWritesNothing();
     void chosenFolderIsAFile();
-    void refusesMarkerOutsideFolder_data();
-    void refusesMarkerOutsideFolder();
+    void namesOfOneFileShareIt_data();
+    void namesOfOneFileShareIt();
+    void failureWhileWritingNamesWrittenFiles();
 
 private:
     static QStringList readLines(const QString& path);
@@ -99,29 +103,6 @@ void TestConfigWriter::tagsFilePath()
     QCOMPARE(ConfigWriter::tagsFilePath(chosen), tags);
 }
 
-void TestConfigWriter::markerNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("safe");
-
-    QTest::newRow("plain") << QStringLiteral("site_2.ini") << true;
-    QTest::newRow("subfolder") << QStringLiteral("sub/site.ini") << true;
-    QTest::newRow("dots in a name") << QStringLiteral("..site..ini") << true;
-    QTest::newRow("parent") << QStringLiteral("../site.ini") << false;
-    QTest::newRow("parent inside") << QStringLiteral("sub/../../site.ini") << false;
-    QTest::newRow("parent with backslash") << QStringLiteral("sub\\..\\x") << false;
-    QTest::newRow("absolute") << QStringLiteral("/etc/site.ini") << false;
-    QTest::newRow("backslash root") << QStringLiteral("\\site.ini") << false;
-    QTest::newRow("drive") << QStringLiteral("C:/site.ini") << false;
-}
-
-void TestConfigWriter::markerNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, safe);
-    QCOMPARE(ConfigWriter::isSafeMarkerName(name), safe);
-}
-
 void TestConfigWriter::writesConfigurationAndTags()
 {
     QTemporaryDir dir;
@@ -185,74 +166,159 @@ void TestConfigWriter::emptyOutputWritesOnlyTags()
     QCOMPARE(result.written, QStringList{dir.filePath(QStringLiteral("site.tags"))});
 }
 
-void TestConfigWriter::configurationNamedLikeTagsFile_data()
+void TestConfigWriter::refusedSaveWritesNothing_data()
 {
-    QTest::addColumn<QString>("chosenName");
+    QTest::addColumn<QString>("setup"); // what stands in the chosen folder "out" before the save
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("chosen name ends in .tags") << QStringLiteral("site.tags") << QStringList{QStringLiteral("a = 1")};
+    QTest::addColumn<QStringList>("tagLines");
+    QTest::addColumn<QString>("refused"); // the path reported, relative to "out" (a marker name as written)
+
+    const QStringList split = {QStringLiteral("a"), QStringLiteral(">>> site_2.ini"), QStringLiteral("b")};
+    const auto marker = [](const char* name) {
+        return QStringList(
+            {QStringLiteral("a"), QStringLiteral(">>> ") + QString::fromUtf8(name), QStringLiteral("b")});
+    };
+    const QStringList tag = {QStringLiteral("%A% 1")};
+
+    QTest::newRow("folder in the chosen file's place")
+        << QStringLiteral("dir site.ini") << split << tag << QStringLiteral("site.ini");
+    QTest::newRow("folder in a split file's place")
+        << QStringLiteral("dir site_2.ini") << split << tag << QStringLiteral("site_2.ini");
+    QTest::newRow("folder in the tags file's place")
+        << QStringLiteral("dir site.tags") << split << tag << QStringLiteral("site.tags");
+    QTest::newRow("marker climbs out") << QString() << marker("../escaped.ini") << tag
+                                       << QStringLiteral("../escaped.ini");
+    QTest::newRow("absolute marker") << QString() << marker("/escaped.ini") << tag << QStringLiteral("/escaped.ini");
+    QTest::newRow("marker into a missing folder")
+        << QString() << marker("nowhere/x.ini") << tag << QStringLiteral("nowhere/x.ini");
+    QTest::newRow("link to a file outside")
+        << QStringLiteral("link site_2.ini ../outside/victim") << split << tag << QStringLiteral("site_2.ini");
+    QTest::newRow("link to a folder outside") << QStringLiteral("link sub ../outside") << marker("sub/planted.txt")
+                                              << tag << QStringLiteral("sub/planted.txt");
+    QTest::newRow("chosen file is a link outside")
+        << QStringLiteral("link site.ini ../outside/victim") << split << tag << QStringLiteral("site.ini");
     QTest::newRow("marker names the tags file")
-        << QStringLiteral("site.ini")
-        << QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> site.tags"), QStringLiteral("b = 2")});
+        << QString() << marker("site.tags") << tag << QStringLiteral("site.tags");
+    QTest::newRow("tag value with a line break")
+        << QString() << split << QStringList{QStringLiteral("%A% 1\n%EVIL% injected")} << QStringLiteral("site.tags");
+    QTest::newRow("tag value with a carriage return")
+        << QString() << split << QStringList{QStringLiteral("%A% 1\r%EVIL% injected")} << QStringLiteral("site.tags");
 }
 
-void TestConfigWriter::configurationNamedLikeTagsFile()
+void TestConfigWriter::refusedSaveWritesNothing()
 {
-    QFETCH(QString, chosenName);
+    QFETCH(QString, setup);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, tagLines);
+    QFETCH(QString, refused);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QDir dir(temp.path());
+    QVERIFY(dir.mkpath(QStringLiteral("out")));
+    QVERIFY(dir.mkpath(QStringLiteral("outside")));
+    QVERIFY(ConfigWriter::writeTextFile(dir.filePath(QStringLiteral("outside/victim")), {QStringLiteral("keep")}));
+    const QStringList words = setup.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.value(0) == QLatin1String("dir")) {
+        QVERIFY(dir.mkpath(QStringLiteral("out/") + words.at(1)));
+    } else if (words.value(0) == QLatin1String("link")) {
+        QVERIFY(QFile::link(words.at(2), dir.filePath(QStringLiteral("out/") + words.at(1))));
+    }
+    const QStringList before = QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System);
+
+    const QString chosen = dir.filePath(QStringLiteral("out/site.ini"));
+    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t.template"), tagLines);
+    QVERIFY(result.refused);
+    QVERIFY(result.written.isEmpty());
+    QCOMPARE(result.failed.size(), 1);
+    // A name refused as written is reported as written; any other target by its path.
+    const QString reported
+        = SafePath::isSafeRelativeName(refused) ? dir.filePath(QStringLiteral("out/") + refused) : refused;
+    QCOMPARE(result.failed.at(0).path, reported);
+    QVERIFY(!result.failed.at(0).reason.isEmpty());
+    QVERIFY(result.problemText().contains(reported));
+    QVERIFY(result.problemText().startsWith(QStringLiteral("Nothing was saved.")));
+    // Not one file written, inside the folder or out of it.
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System), before);
+    QCOMPARE(readLines(dir.filePath(QStringLiteral("outside/victim"))), QStringList{QStringLiteral("keep")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("outside"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("victim")});
+}
+
+void TestConfigWriter::namesOfOneFileShareIt_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("dot before the name")
+        << QStringList({QStringLiteral(">>> a.txt"), QStringLiteral("1"), QStringLiteral(">>> ./a.txt"),
+                        QStringLiteral("2"), QStringLiteral(">>> a.txt"), QStringLiteral("3")})
+        << QStringLiteral("a.txt") << QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    QTest::newRow("doubled separator") << QStringList(
+        {QStringLiteral(">>> sub//a.txt"), QStringLiteral("1"), QStringLiteral(">>> sub/a.txt"), QStringLiteral("2")})
+                                       << QStringLiteral("sub/a.txt")
+                                       << QStringList({QStringLiteral("1"), QStringLiteral("2")});
+    QTest::newRow("link inside the folder") << QStringList(
+        {QStringLiteral(">>> alias/a.txt"), QStringLiteral("1"), QStringLiteral(">>> sub/a.txt"), QStringLiteral("2")})
+                                            << QStringLiteral("sub/a.txt")
+                                            << QStringList({QStringLiteral("1"), QStringLiteral("2")});
+    QTest::newRow("marker names the chosen file")
+        << QStringList({QStringLiteral("1"), QStringLiteral(">>> ./site.ini"), QStringLiteral("2")})
+        << QStringLiteral("site.ini") << QStringList({QStringLiteral("1"), QStringLiteral("2")});
+}
+
+void TestConfigWriter::namesOfOneFileShareIt()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString chosen = dir.filePath(chosenName);
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(QStringLiteral("sub"), dir.filePath(QStringLiteral("alias"))));
     const SaveResult result
-        = ConfigWriter::save(lines, chosen, QStringLiteral("t.template"), {QStringLiteral("%A% 1")});
-    // The clash is reported, never resolved by one file silently replacing the other.
-    QVERIFY(!result.complete());
-    QCOMPARE(result.failed.size(), 1);
-    QCOMPARE(QFileInfo(result.failed.first().path).fileName(), QStringLiteral("site.tags"));
-    QVERIFY(result.problemText().contains(QStringLiteral("site.tags")));
-    const QStringList tags = readLines(dir.filePath(QStringLiteral("site.tags")));
-    QCOMPARE(tags.value(1), QStringLiteral("t.template"));
+        = ConfigWriter::save(lines, dir.filePath(QStringLiteral("site.ini")), QStringLiteral("t"), {});
+    QVERIFY2(result.complete(), qPrintable(result.problemText()));
+    QCOMPARE(result.written.size(), 2); // the one configuration file and the tags file
+    QCOMPARE(readLines(dir.filePath(file)), expected);
 }
 
-void TestConfigWriter::unwritableTargets_data()
+void TestConfigWriter::failureWhileWritingNamesWrittenFiles()
 {
-    QTest::addColumn<QString>("blocker"); // a path made a directory so writing there fails
-    QTest::addColumn<QStringList>("written");
-
-    QTest::newRow("configuration file") << QStringLiteral("site.ini")
-                                        << QStringList({QStringLiteral("site.tags"), QStringLiteral("site_2.ini")});
-    QTest::newRow("split file") << QStringLiteral("site_2.ini")
-                                << QStringList({QStringLiteral("site.ini"), QStringLiteral("site.tags")});
-    QTest::newRow("tags file") << QStringLiteral("site.tags")
-                               << QStringList({QStringLiteral("site.ini"), QStringLiteral("site_2.ini")});
-}
-
-void TestConfigWriter::unwritableTargets()
-{
-    QFETCH(QString, blocker);
-    QFETCH(QStringList, written);
-
+#ifdef Q_OS_LINUX
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(blocker));
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
+    const QStringList lines = {QStringLiteral("a"), QStringLiteral(">>> big.ini"), QString(4096, QLatin1Char('b')),
+                               QStringLiteral(">>> small.ini"), QStringLiteral("c")};
 
-    const SaveResult result = ConfigWriter::save(
-        {QStringLiteral("a"), QStringLiteral(">>> site_2.ini"), QStringLiteral("b")}, chosen, QStringLiteral("t"), {});
-    QVERIFY(!result.complete());
+    // A file-size limit makes the big file fail half-way through, as a full disk would.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t"), {});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!result.refused);
     QCOMPARE(result.failed.size(), 1);
-    QCOMPARE(result.failed.at(0).path, dir.filePath(blocker));
-    QVERIFY(result.problemText().contains(dir.filePath(blocker)));
-    QStringList expected;
-    for (const QString& name : written) {
-        expected << dir.filePath(name);
-    }
-    QStringList actual = result.written;
-    actual.sort();
-    QCOMPARE(actual, expected);
-    // The others are still written whole.
-    for (const QString& path : expected) {
-        QVERIFY2(readLines(path) != QStringList{QStringLiteral("<missing>")}, qPrintable(path));
-    }
+    QCOMPARE(result.failed.at(0).path, dir.filePath(QStringLiteral("big.ini")));
+    QCOMPARE(
+        result.written,
+        QStringList({chosen, dir.filePath(QStringLiteral("small.ini")), dir.filePath(QStringLiteral("site.tags"))}));
+    const QString text = result.problemText();
+    QVERIFY(
+        text.contains(QStringLiteral("These files could not be written:\n") + dir.filePath(QStringLiteral("big.ini"))));
+    QVERIFY(text.contains(QStringLiteral("These files were written:\n") + result.written.join(QLatin1Char('\n'))));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("big.ini"))));
+#else
+    QSKIP("needs a file-size limit to fail a write");
+#endif
 }
 
 void TestConfigWriter::chosenFolderIsAFile()
@@ -264,40 +330,13 @@ void TestConfigWriter::chosenFolderIsAFile()
 
     const QString chosen = notAFolder + QStringLiteral("/site.ini");
     const SaveResult result = ConfigWriter::save({QStringLiteral("a")}, chosen, QStringLiteral("t"), {});
+    QVERIFY(result.refused);
     QVERIFY(result.written.isEmpty());
     QCOMPARE(result.failed.size(), 2);
     QCOMPARE(result.failed.at(0).path, chosen);
     QCOMPARE(result.failed.at(1).path, notAFolder + QStringLiteral("/site.tags"));
     QVERIFY(!result.failed.at(0).reason.isEmpty());
     QCOMPARE(readLines(notAFolder), QStringList{QStringLiteral("keep")});
-}
-
-void TestConfigWriter::refusesMarkerOutsideFolder_data()
-{
-    QTest::addColumn<QString>("marker");
-
-    QTest::newRow("parent") << QStringLiteral("../escaped.ini");
-    QTest::newRow("absolute") << QStringLiteral("/escaped.ini");
-}
-
-void TestConfigWriter::refusesMarkerOutsideFolder()
-{
-    QFETCH(QString, marker);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("inner")));
-    const QString chosen = dir.filePath(QStringLiteral("inner/site.ini"));
-
-    const SaveResult result = ConfigWriter::save(
-        {QStringLiteral("a"), QStringLiteral(">>> ") + marker, QStringLiteral("b")}, chosen, QStringLiteral("t"), {});
-    QVERIFY(!result.complete());
-    QCOMPARE(result.failed.size(), 1);
-    QCOMPARE(result.failed.at(0).path, marker);
-    QVERIFY(result.problemText().contains(marker));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escaped.ini"))));
-    QCOMPARE(readLines(chosen), QStringList{QStringLiteral("a")});
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("inner/site.tags"))));
 }
 
 QTEST_GUILESS_MAIN(TestConfigWriter)

@@ -199,7 +199,8 @@ void TestFinishPage::failedSaveWarnsAndStaysIncomplete()
     QCOMPARE(Prompts::warningsShown().size(), 1);
     QCOMPARE(Prompts::shown().last().title, QStringLiteral("Warning"));
     QVERIFY(Prompts::warningsShown().at(0).contains(dir.filePath(QStringLiteral("site.tags"))));
-    QCOMPARE(readLines(chosen), QStringList({QStringLiteral("a"), QString()}));
+    // The refusal comes before any write: the configuration is not written either.
+    QVERIFY(!QFile::exists(chosen));
     QVERIFY(!f.page->isComplete());
     QVERIFY(!f.finishEnabled());
 }
