@@ -2,6 +2,7 @@
 
 #include "engine/TemplateEngine.h"
 #include "engine/TemplateSyntax.h"
+#include "paths/SafePath.h"
 #include "review/ConfigWriter.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ QString SiteNames::nameProblem(const QString& name)
             return tr("the output name holds a line break or another control character");
         }
     }
-    if (!ConfigWriter::isSafeMarkerName(name)) {
+    if (!SafePath::isSafeRelativeName(name)) {
         return tr("the output name %1 would leave the output folder").arg(name);
     }
     // Windows refuses these, and "a:b" would even name a hidden stream of a file "a"; a sheet
