@@ -1,7 +1,6 @@
 #include "app/Plenwick.h"
 
 #include "app/HelpBrowser.h"
-#include "app/WizardState.h"
 #include "loading/LoadFilePage.h"
 #include "pack/IntroPage.h"
 #include "pack/SettingsDialog.h"
@@ -12,18 +11,21 @@
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QJsonObject>
 #include <QPixmap>
 
 Plenwick::Plenwick(QWidget* parent)
     : QWizard(parent, Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
-    setPage(introPageId, new IntroPage(this));
-    setPage(loadPageId, new LoadFilePage(this));
-    setPage(finishPageId, new FinishPage(this));
+    auto* intro = new IntroPage(m_state, this);
+    connect(intro, &IntroPage::packLookChanged, this, &Plenwick::applyLogo);
+    setPage(m_introPageId, intro);
+    auto* load = new LoadFilePage(m_state, this);
+    connect(load, &LoadFilePage::questionnaireLoaded, this, &Plenwick::rebuildInputPages);
+    setPage(m_loadPageId, load);
+    setPage(m_finishPageId, new FinishPage(m_state, this));
 
     setWizardStyle(QWizard::ModernStyle);
-    setPixmap(QWizard::LogoPixmap, logoPixmap());
+    applyLogo();
     setWindowTitle(tr("Plenwick"));
     setWindowIcon(QIcon(QStringLiteral(":/images/plenwick.png")));
 
@@ -41,6 +43,31 @@ Plenwick::Plenwick(QWidget* parent)
 
 Plenwick::~Plenwick() = default;
 
+WizardState& Plenwick::state()
+{
+    return m_state;
+}
+
+int Plenwick::introPageId() const
+{
+    return m_introPageId;
+}
+
+int Plenwick::loadPageId() const
+{
+    return m_loadPageId;
+}
+
+int Plenwick::finishPageId() const
+{
+    return m_finishPageId;
+}
+
+int Plenwick::inputPageCount() const
+{
+    return m_inputPageCount;
+}
+
 QPixmap Plenwick::logoPixmap()
 {
     const QFileInfo custom(TemplatePackPaths::packFolder() + QStringLiteral("/logo.png"));
@@ -53,35 +80,39 @@ QPixmap Plenwick::logoPixmap()
     return QPixmap(QStringLiteral(":/images/logo.png"));
 }
 
+void Plenwick::applyLogo()
+{
+    setPixmap(QWizard::LogoPixmap, logoPixmap());
+}
+
 void Plenwick::rebuildInputPages(const QJsonArray& pages, const QDir& uiDir)
 {
     QList<QWizardPage*> removed;
-    if (QWizardPage* finish = page(finishPageId)) {
-        removePage(finishPageId);
+    if (QWizardPage* finish = page(m_finishPageId)) {
+        removePage(m_finishPageId);
         removed.append(finish);
     }
-    for (int k = 0; k < inputPageCount; ++k) {
-        const int id = loadPageId + 1 + k;
+    for (int k = 0; k < m_inputPageCount; ++k) {
+        const int id = m_loadPageId + 1 + k;
         if (QWizardPage* input = page(id)) {
             removePage(id);
             removed.append(input);
         }
     }
     qDeleteAll(removed);
-    inputPageCount = 0;
+    m_inputPageCount = 0;
 
     // Building the model drops the rules and answers of the questionnaire it replaces.
-    WizardState& state = WizardState::instance();
-    m_questionnaire = std::make_unique<Questionnaire>(UiPage::fromArray(pages), state, loadPageId + 1);
+    m_questionnaire = std::make_unique<Questionnaire>(UiPage::fromArray(pages), m_state, m_loadPageId + 1);
     for (const int id : m_questionnaire->pageIds()) {
-        setPage(id, new InputPage(*m_questionnaire->page(id), state, uiDir, this));
+        setPage(id, new InputPage(*m_questionnaire->page(id), m_state, uiDir, this));
     }
-    inputPageCount = pages.size();
-    if (inputPageCount > 0) {
-        page(loadPageId)->setFinalPage(false);
+    m_inputPageCount = pages.size();
+    if (m_inputPageCount > 0) {
+        page(m_loadPageId)->setFinalPage(false);
     }
-    finishPageId = loadPageId + 1 + inputPageCount;
-    setPage(finishPageId, new FinishPage(this));
+    m_finishPageId = m_loadPageId + 1 + m_inputPageCount;
+    setPage(m_finishPageId, new FinishPage(m_state, this));
 }
 
 void Plenwick::help()
@@ -93,7 +124,7 @@ void Plenwick::settings()
 {
     SettingsDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
-        if (auto* intro = qobject_cast<IntroPage*>(page(introPageId))) {
+        if (auto* intro = qobject_cast<IntroPage*>(page(m_introPageId))) {
             intro->downloadTemplatesPack();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WizardState.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QWizard>
@@ -8,6 +10,9 @@
 
 class Questionnaire;
 
+// The wizard: owns the pages, the run's state they share and the questionnaire behind the input
+// pages. Page ids: the introduction 0, the load page 1, the input pages from 2 in UI-file order,
+// then the review page.
 class Plenwick : public QWizard
 {
     Q_OBJECT
@@ -16,21 +21,30 @@ public:
     explicit Plenwick(QWidget* parent = nullptr);
     ~Plenwick() override;
 
-    void rebuildInputPages(const QJsonArray& pages, const QDir& uiDir);
+    WizardState& state();
 
-    int introPageId = 0;
-    int loadPageId = 1;
-    int finishPageId = 2;
-    int inputPageCount = 0;
+    int introPageId() const;
+    int loadPageId() const;
+    int finishPageId() const;
+    int inputPageCount() const;
 
     // The wizard logo: "logo.png" of the template pack folder, else the built-in one.
     static QPixmap logoPixmap();
 
 public slots:
+    // Replaces the input pages and the review page by those of a newly loaded UI file; pictures
+    // are looked up in uiDir.
+    void rebuildInputPages(const QJsonArray& pages, const QDir& uiDir);
+    void applyLogo();
     void help();
     void settings();
 
 private:
+    WizardState m_state;
     // The model behind the input pages; replaced by every rebuild.
     std::unique_ptr<Questionnaire> m_questionnaire;
+    int m_introPageId = 0;
+    int m_loadPageId = 1;
+    int m_finishPageId = 2;
+    int m_inputPageCount = 0;
 };

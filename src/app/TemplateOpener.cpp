@@ -9,7 +9,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
                                             const QString& templateOverride)
 {
     Result result;
-    state.outputFileName.clear();
+    state.setOutputFileName(QString());
     state.clearRestoredValues();
 
     result.templatePath = chosenPath;
@@ -19,7 +19,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
                                                                         : TagsFile::TemplateCheck::NotRequired);
         // Line 1 is taken even when a later line fails the read.
         if (tags.hasOutputFileName()) {
-            state.outputFileName = tags.outputFileName();
+            state.setOutputFileName(tags.outputFileName());
         }
         result.templatePath = tags.templatePath();
         switch (tags.status()) {
@@ -59,8 +59,8 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
         result.message = result.ui.errorMessage();
         return result;
     }
-    if (state.outputFileName.isEmpty()) {
-        state.outputFileName = result.ui.fileName();
+    if (state.outputFileName().isEmpty()) {
+        state.setOutputFileName(result.ui.fileName());
     }
     result.status = Status::Ok;
     return result;

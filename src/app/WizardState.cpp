@@ -3,41 +3,84 @@
 #include "loading/TemplateReader.h"
 #include "pack/UpdateThrottle.h"
 
-WizardState& WizardState::instance()
+const QStringList& WizardState::templateLines() const
 {
-    static WizardState* state = new WizardState; // lives until the process ends, by design
-    return *state;
+    return m_templateLines;
+}
+
+void WizardState::setTemplateLines(const QStringList& lines)
+{
+    m_templateLines = lines;
+}
+
+QString WizardState::templatePath() const
+{
+    return m_templatePath;
+}
+
+void WizardState::setTemplatePath(const QString& path)
+{
+    m_templatePath = path;
 }
 
 void WizardState::loadTemplate(const QString& path)
 {
-    // An unreadable file leaves the previous template in place.
     QStringList lines;
     if (!TemplateReader::readTemplate(path, lines)) {
         return;
     }
-    templateLines = lines;
-    templatePath = path;
+    m_templateLines = lines;
+    m_templatePath = path;
 }
 
 void WizardState::expandIncludes(const QString& folder)
 {
-    templateLines = TemplateReader::expandIncludes(templateLines, folder);
+    m_templateLines = TemplateReader::expandIncludes(m_templateLines, folder);
+}
+
+QString WizardState::outputFileName() const
+{
+    return m_outputFileName;
+}
+
+void WizardState::setOutputFileName(const QString& name)
+{
+    m_outputFileName = name;
+}
+
+const QHash<QString, DependencyRule>& WizardState::dependencyRules() const
+{
+    return m_dependencyRules;
+}
+
+void WizardState::setDependencyRule(const QString& key, const DependencyRule& rule)
+{
+    m_dependencyRules.insert(key, rule);
+}
+
+void WizardState::clearDependencyRules()
+{
+    m_dependencyRules.clear();
+}
+
+const QMap<int, QHash<QString, QString>>& WizardState::pageTags() const
+{
+    return m_pageTags;
 }
 
 void WizardState::setTag(int pageId, const QString& name, const QString& value)
 {
-    pageTags[pageId][name] = value;
+    m_pageTags[pageId][name] = value;
 }
 
 void WizardState::removePageTags(int pageId)
 {
-    pageTags.remove(pageId);
+    m_pageTags.remove(pageId);
 }
 
 bool WizardState::findTag(const QString& name, QString& value) const
 {
-    for (auto it = pageTags.constEnd(); it != pageTags.constBegin();) {
+    for (auto it = m_pageTags.constEnd(); it != m_pageTags.constBegin();) {
         --it;
         const auto found = it.value().constFind(name);
         if (found != it.value().constEnd()) {
@@ -51,7 +94,7 @@ bool WizardState::findTag(const QString& name, QString& value) const
 QHash<QString, QString> WizardState::allTags() const
 {
     QHash<QString, QString> tags;
-    for (auto it = pageTags.constBegin(); it != pageTags.constEnd(); ++it) {
+    for (auto it = m_pageTags.constBegin(); it != m_pageTags.constEnd(); ++it) {
         for (auto tag = it.value().constBegin(); tag != it.value().constEnd(); ++tag) {
             tags.insert(tag.key(), tag.value());
         }
@@ -62,7 +105,7 @@ QHash<QString, QString> WizardState::allTags() const
 QStringList WizardState::tagLines() const
 {
     QStringList lines;
-    for (auto it = pageTags.constBegin(); it != pageTags.constEnd(); ++it) {
+    for (auto it = m_pageTags.constBegin(); it != m_pageTags.constEnd(); ++it) {
         for (auto tag = it.value().constBegin(); tag != it.value().constEnd(); ++tag) {
             lines.append(QLatin1Char('%') + tag.key() + QLatin1String("% ") + tag.value());
         }
@@ -71,15 +114,20 @@ QStringList WizardState::tagLines() const
     return lines;
 }
 
+const QHash<QString, QString>& WizardState::restoredValues() const
+{
+    return m_restoredValues;
+}
+
 void WizardState::setRestoredValue(const QString& name, const QString& value)
 {
-    restoredValues.insert(name, value);
+    m_restoredValues.insert(name, value);
 }
 
 bool WizardState::restoredValue(const QString& name, QString& value) const
 {
-    const auto found = restoredValues.constFind(name);
-    if (found == restoredValues.constEnd()) {
+    const auto found = m_restoredValues.constFind(name);
+    if (found == m_restoredValues.constEnd()) {
         return false;
     }
     value = found.value();
@@ -88,20 +136,10 @@ bool WizardState::restoredValue(const QString& name, QString& value) const
 
 void WizardState::clearRestoredValues()
 {
-    restoredValues.clear();
+    m_restoredValues.clear();
 }
 
 bool WizardState::shouldCheckForUpdates()
 {
     return UpdateThrottle::shouldCheck();
-}
-
-void WizardState::reset()
-{
-    templateLines.clear();
-    templatePath.clear();
-    outputFileName.clear();
-    dependencyRules.clear();
-    pageTags.clear();
-    restoredValues.clear();
 }

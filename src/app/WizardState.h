@@ -7,41 +7,56 @@
 #include <QString>
 #include <QStringList>
 
-// The state of one wizard run shared by all pages. One object per process, never destroyed.
+// The record of one run: the template, the proposed output name, the values restored from a tags
+// file, the dependency rules and the answers of every input page. The wizard owns one and hands it
+// to its pages; plenwick-render owns one per render.
 // Answers are kept per page id in ascending id order; where two pages hold the same tag, the page
 // with the highest id (the later answer) wins in findTag() and allTags() alike.
 class WizardState
 {
 public:
-    static WizardState& instance();
+    WizardState() = default;
 
+    // The template text: ";;" lines dropped, "#include" lines expanded.
+    const QStringList& templateLines() const;
+    void setTemplateLines(const QStringList& lines);
+    QString templatePath() const;
+    void setTemplatePath(const QString& path);
+    // Reads both from a file; an unreadable file leaves the previous template in place.
     void loadTemplate(const QString& path);
-    // Expands the "#include" lines of templateLines, relative names taken from folder.
+    // Expands the "#include" lines of the template lines, relative names taken from folder.
     void expandIncludes(const QString& folder);
 
+    // The configuration file name a save proposes.
+    QString outputFileName() const;
+    void setOutputFileName(const QString& name);
+
+    // Keyed by a field's tag name, or "PAGE:" and the page id.
+    const QHash<QString, DependencyRule>& dependencyRules() const;
+    void setDependencyRule(const QString& key, const DependencyRule& rule);
+    void clearDependencyRules();
+
+    const QMap<int, QHash<QString, QString>>& pageTags() const;
     void setTag(int pageId, const QString& name, const QString& value);
     void removePageTags(int pageId);
     bool findTag(const QString& name, QString& value) const;
     QHash<QString, QString> allTags() const;
     QStringList tagLines() const;
 
+    const QHash<QString, QString>& restoredValues() const;
     void setRestoredValue(const QString& name, const QString& value);
     bool restoredValue(const QString& name, QString& value) const;
     void clearRestoredValues();
 
     bool shouldCheckForUpdates();
 
-    // Empties every field; only tests need a fresh run inside one process.
-    void reset();
-
-    QStringList templateLines;
-    QString templatePath;
-    QString outputFileName;
-    QHash<QString, DependencyRule> dependencyRules;
-    QMap<int, QHash<QString, QString>> pageTags;
-    QHash<QString, QString> restoredValues;
-
 private:
-    WizardState() = default;
     Q_DISABLE_COPY(WizardState)
+
+    QStringList m_templateLines;
+    QString m_templatePath;
+    QString m_outputFileName;
+    QHash<QString, DependencyRule> m_dependencyRules;
+    QMap<int, QHash<QString, QString>> m_pageTags;
+    QHash<QString, QString> m_restoredValues;
 };

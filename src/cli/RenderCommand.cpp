@@ -150,7 +150,7 @@ namespace {
         if (!fileInfo.isFile()) {
             return fail(BadInput, QStringLiteral("cannot read %1: no such file").arg(file));
         }
-        WizardState& state = WizardState::instance();
+        WizardState state;
         const TemplateOpener::Result opened = TemplateOpener::open(file, state, parser.value(templateOption));
         switch (opened.status) {
         case TemplateOpener::Status::Ok:
@@ -200,8 +200,8 @@ namespace {
             return BadInput;
         }
 
-        state.templateLines = templateLines;
-        state.templatePath = templatePath;
+        state.setTemplateLines(templateLines);
+        state.setTemplatePath(templatePath);
         const RenderResult result = TemplateEngine::render(templateLines, questionnaire.tags());
 
         if (parser.isSet(loadOption) && result.apiType == TemplateEngine::ApiSeveralFiles) {

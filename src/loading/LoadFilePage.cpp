@@ -1,6 +1,5 @@
 #include "loading/LoadFilePage.h"
 
-#include "app/Plenwick.h"
 #include "app/Prompts.h"
 #include "app/TemplateOpener.h"
 #include "app/WizardState.h"
@@ -20,48 +19,51 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-LoadFilePage::LoadFilePage(QWidget* parent)
+LoadFilePage::LoadFilePage(WizardState& state, QWidget* parent)
     : QWizardPage(parent)
+    , m_state(state)
 {
     setTitle(tr("Load Template File"));
     setSubTitle(tr("Load template file and matching dictionary"));
 
-    templateLabel = new QLabel(tr("&Template:"), this);
-    templatePathEdit = new QLineEdit(this);
-    templatePathEdit->setEnabled(false);
-    templateLabel->setBuddy(templatePathEdit);
-    browseButton = new QPushButton(QStringLiteral("..."), this);
+    auto* templateLabel = new QLabel(tr("&Template:"), this);
+    templateLabel->setObjectName(QStringLiteral("templateLabel"));
+    m_templatePathEdit = new QLineEdit(this);
+    m_templatePathEdit->setObjectName(QStringLiteral("templatePathEdit"));
+    m_templatePathEdit->setEnabled(false);
+    templateLabel->setBuddy(m_templatePathEdit);
+    m_browseButton = new QPushButton(QStringLiteral("..."), this);
+    m_browseButton->setObjectName(QStringLiteral("browseButton"));
 
-    templateView = new QTextEdit(this);
-    templateView->setReadOnly(true);
-    QFont font = templateView->font();
+    m_templateView = new QTextEdit(this);
+    m_templateView->setObjectName(QStringLiteral("templateView"));
+    m_templateView->setReadOnly(true);
+    QFont font = m_templateView->font();
     font.setFamily(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    templateView->setFont(font);
+    m_templateView->setFont(font);
     // The text's own character format names the family too, not only the widget font.
-    templateView->setFontFamily(QStringLiteral("Courier New"));
-    highlighter = new IniHighlighter(templateView->document());
+    m_templateView->setFontFamily(QStringLiteral("Courier New"));
+    new IniHighlighter(m_templateView->document());
 
     auto* grid = new QGridLayout;
     grid->addWidget(templateLabel, 0, 0);
-    grid->addWidget(templatePathEdit, 0, 1);
-    grid->addWidget(browseButton, 0, 2);
-    grid->addWidget(templateView, 1, 0, 1, 3);
+    grid->addWidget(m_templatePathEdit, 0, 1);
+    grid->addWidget(m_browseButton, 0, 2);
+    grid->addWidget(m_templateView, 1, 0, 1, 3);
     setLayout(grid);
 
-    connect(templatePathEdit, &QLineEdit::textChanged, this, &LoadFilePage::completeChanged);
-    connect(browseButton, &QPushButton::clicked, this, &LoadFilePage::loadFile);
+    connect(m_templatePathEdit, &QLineEdit::textChanged, this, &LoadFilePage::completeChanged);
+    connect(m_browseButton, &QPushButton::clicked, this, &LoadFilePage::loadFile);
 }
 
 bool LoadFilePage::isComplete() const
 {
-    return !templatePathEdit->text().isEmpty();
+    return !m_templatePathEdit->text().isEmpty();
 }
 
 void LoadFilePage::loadFile()
 {
-    WizardState& state = WizardState::instance();
-
     QString startFolder = SettingsDialog::templateMode() == 0 ? Settings::string(Settings::Key::OpenPath)
                                                               : TemplatePackPaths::packFolder();
     if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir()) {
@@ -76,23 +78,21 @@ void LoadFilePage::loadFile()
     const QFileInfo chosenInfo(chosen);
     Settings::setValue(Settings::Key::OpenPath, chosenInfo.absolutePath());
 
-    const TemplateOpener::Result opened = TemplateOpener::open(chosen, state);
+    const TemplateOpener::Result opened = TemplateOpener::open(chosen, m_state);
     if (opened.status != TemplateOpener::Status::Ok) {
         if (!opened.message.isEmpty()) {
             Prompts::warning(this, QStringLiteral("Warning"), opened.message);
         }
         return;
     }
-    if (auto* plenwick = qobject_cast<Plenwick*>(wizard())) {
-        plenwick->rebuildInputPages(opened.ui.pages(), QFileInfo(opened.uiPath).absoluteDir());
-    }
+    emit questionnaireLoaded(opened.ui.pages(), QFileInfo(opened.uiPath).absoluteDir());
 
     const QString templatePath = opened.templatePath;
-    templatePathEdit->setText(QDir::toNativeSeparators(templatePath));
-    state.loadTemplate(templatePath);
+    m_templatePathEdit->setText(QDir::toNativeSeparators(templatePath));
+    m_state.loadTemplate(templatePath);
 
-    templateView->clear();
+    m_templateView->clear();
     // One paragraph per line, shown as plain text whatever it contains.
-    templateView->setPlainText(state.templateLines.join(QLatin1Char('\n')));
-    templateView->moveCursor(QTextCursor::Start);
+    m_templateView->setPlainText(m_state.templateLines().join(QLatin1Char('\n')));
+    m_templateView->moveCursor(QTextCursor::Start);
 }

@@ -1,33 +1,37 @@
 #pragma once
 
+#include <QDir>
+#include <QJsonArray>
 #include <QWizardPage>
 
-class IniHighlighter;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class WizardState;
 
-// Picks a template or a tags file, rebuilds the questionnaire from the matching UI file and shows
-// the template text.
+// Picks a template or a tags file, has the questionnaire rebuilt from the matching UI file and shows
+// the template text. Widgets: "templateLabel", "templatePathEdit", "browseButton", "templateView".
 class LoadFilePage : public QWizardPage
 {
     Q_OBJECT
 
 public:
-    explicit LoadFilePage(QWidget* parent = nullptr);
+    // state belongs to the wizard and outlives the page.
+    explicit LoadFilePage(WizardState& state, QWidget* parent = nullptr);
 
     bool isComplete() const override;
+
+signals:
+    // A UI file was read: its "pages" array, and the folder its pictures are taken from. Emitted
+    // before the template text is read, so the rebuilt questionnaire sees the restored values.
+    void questionnaireLoaded(const QJsonArray& pages, const QDir& uiDir);
 
 public slots:
     void loadFile();
 
 private:
-    friend class TestLoadFilePage;
-
-    QLabel* templateLabel;
-    QLineEdit* templatePathEdit;
-    QPushButton* browseButton;
-    QTextEdit* templateView;
-    IniHighlighter* highlighter;
+    WizardState& m_state;
+    QLineEdit* m_templatePathEdit;
+    QPushButton* m_browseButton;
+    QTextEdit* m_templateView;
 };

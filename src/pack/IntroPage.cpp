@@ -1,6 +1,5 @@
 #include "pack/IntroPage.h"
 
-#include "app/Plenwick.h"
 #include "app/WizardState.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePack.h"
@@ -24,7 +23,7 @@
 #include <QVBoxLayout>
 #include <QWizard>
 
-IntroPage::IntroPage(QWidget* parent)
+IntroPage::IntroPage(WizardState& state, QWidget* parent)
     : QWizardPage(parent)
 {
     setTitle(tr("Introduction"));
@@ -65,7 +64,7 @@ IntroPage::IntroPage(QWidget* parent)
     connect(packDownload, &TemplatePackDownload::progress, this, &IntroPage::downloadTemplateProgress);
     connect(packDownload, &TemplatePackDownload::finished, this, &IntroPage::downloadTemplateFinished);
 
-    if (WizardState::instance().shouldCheckForUpdates()) {
+    if (state.shouldCheckForUpdates()) {
         startUpdateCheck();
     }
 
@@ -100,9 +99,7 @@ void IntroPage::applyCustomization()
 {
     const QString folder = TemplatePackPaths::packFolder();
 
-    if (QWizard* owner = wizard()) {
-        owner->setPixmap(QWizard::LogoPixmap, Plenwick::logoPixmap());
-    }
+    emit packLookChanged();
 
     const QString welcome = folder + QStringLiteral("/welcome.png");
     setPixmap(QWizard::WatermarkPixmap,

@@ -8,6 +8,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class TemplatePackDownload;
+class WizardState;
 
 // The first wizard page: welcome text, version and support lines, the update check and the
 // refresh of the template pack. Holds the wizard back while a remote pack downloads.
@@ -16,7 +17,8 @@ class IntroPage : public QWizardPage
     Q_OBJECT
 
 public:
-    explicit IntroPage(QWidget* parent = nullptr);
+    // state belongs to the wizard and outlives the page.
+    explicit IntroPage(WizardState& state, QWidget* parent = nullptr);
 
     bool isComplete() const override;
 
@@ -30,6 +32,10 @@ public:
     static QString defaultWelcomeText();
     static QString defaultVersionLine();
     static QString defaultSupportLine();
+
+signals:
+    // The template pack's customisation files were applied; the wizard takes its logo anew.
+    void packLookChanged();
 
 public slots:
     void downloadInfoFinished();

@@ -33,20 +33,15 @@ bool Dependencies::enables(const DependencyRule& rule, const QString& value)
 void Dependencies::storePageRule(int pageId, const UiPage& page, WizardState& state)
 {
     if (page.hasDepends) {
-        state.dependencyRules.insert(pageKey(pageId), makeRule(page.depends, page.enableValues, page.disableValues));
+        state.setDependencyRule(pageKey(pageId), makeRule(page.depends, page.enableValues, page.disableValues));
     }
 }
 
 void Dependencies::storeFieldRule(const UiItem& item, WizardState& state)
 {
     if (item.isField() && item.hasDepends) {
-        state.dependencyRules.insert(item.paramName, makeRule(item.depends, item.enableValues, item.disableValues));
+        state.setDependencyRule(item.paramName, makeRule(item.depends, item.enableValues, item.disableValues));
     }
-}
-
-void Dependencies::clearRules(WizardState& state)
-{
-    state.dependencyRules.clear();
 }
 
 bool Dependencies::valueOf(const QList<FieldValue>& fields, const QString& name, QString& value)
@@ -65,8 +60,8 @@ QVector<Dependencies::FieldState> Dependencies::fieldStates(const QList<FieldVal
     QVector<FieldState> states;
     states.reserve(fields.size());
     for (const FieldValue& field : fields) {
-        const auto rule = state.dependencyRules.constFind(field.name);
-        if (rule == state.dependencyRules.constEnd()) {
+        const auto rule = state.dependencyRules().constFind(field.name);
+        if (rule == state.dependencyRules().constEnd()) {
             states.append(FieldState::Free);
             continue;
         }
@@ -82,8 +77,8 @@ QVector<Dependencies::FieldState> Dependencies::fieldStates(const QList<FieldVal
 int Dependencies::nextPageId(int candidate, const WizardState& state)
 {
     for (;;) {
-        const auto rule = state.dependencyRules.constFind(pageKey(candidate));
-        if (rule == state.dependencyRules.constEnd()) {
+        const auto rule = state.dependencyRules().constFind(pageKey(candidate));
+        if (rule == state.dependencyRules().constEnd()) {
             return candidate;
         }
         QString control;

@@ -13,7 +13,7 @@ struct UiItem;
 struct UiPage;
 
 // Enabling fields and skipping pages by the value of another tag. Rules live in
-// WizardState::dependencyRules, keyed by a field's tag name or "PAGE:" and the page id.
+// WizardState::dependencyRules(), keyed by a field's tag name or "PAGE:" and the page id.
 class Dependencies
 {
 public:
@@ -33,7 +33,6 @@ public:
 
     static void storePageRule(int pageId, const UiPage& page, WizardState& state);
     static void storeFieldRule(const UiItem& item, WizardState& state);
-    static void clearRules(WizardState& state);
 
     // The first field of the page with that name gives its live value, enabled or not.
     static bool valueOf(const QList<FieldValue>& fields, const QString& name, QString& value);

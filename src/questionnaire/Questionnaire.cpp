@@ -1,22 +1,16 @@
 #include "questionnaire/Questionnaire.h"
 
 #include "app/WizardState.h"
-#include "questionnaire/Dependencies.h"
-
-#include <iterator>
-
-Questionnaire::Questionnaire(const QList<UiPage>& pages, int firstPageId)
-    : Questionnaire(pages, WizardState::instance(), firstPageId)
-{
-}
 
 Questionnaire::Questionnaire(const QList<UiPage>& pages, WizardState& state, int firstPageId)
     : m_state(state)
     , m_firstPageId(firstPageId)
 {
-    Dependencies::clearRules(state);
-    for (auto it = state.pageTags.begin(); it != state.pageTags.end();) {
-        it = it.key() >= firstPageId ? state.pageTags.erase(it) : std::next(it);
+    state.clearDependencyRules();
+    for (const int pageId : state.pageTags().keys()) {
+        if (pageId >= firstPageId) {
+            state.removePageTags(pageId);
+        }
     }
     m_pages.reserve(static_cast<size_t>(pages.size()));
     for (int k = 0; k < pages.size(); ++k) {

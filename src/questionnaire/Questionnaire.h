@@ -32,7 +32,6 @@ public:
     // Replaces the previous questionnaire in the state as loading a UI file does: the dependency rules
     // and the tags of input pages are emptied, then every page is built in order, taking restored values
     // from the state.
-    explicit Questionnaire(const QList<UiPage>& pages, int firstPageId = DefaultFirstPageId);
     Questionnaire(const QList<UiPage>& pages, WizardState& state, int firstPageId = DefaultFirstPageId);
 
     int firstPageId() const;

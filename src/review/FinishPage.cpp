@@ -11,68 +11,69 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-FinishPage::FinishPage(QWidget* parent)
+FinishPage::FinishPage(WizardState& state, QWidget* parent)
     : QWizardPage(parent)
+    , m_state(state)
 {
     setTitle(tr("Review Configuration"));
     setSubTitle(tr("Review generated device configuration and save it"));
 
-    reviewText = new QTextEdit(this);
-    reviewText->setObjectName(QStringLiteral("reviewText"));
-    reviewText->setReadOnly(true);
+    m_reviewText = new QTextEdit(this);
+    m_reviewText->setObjectName(QStringLiteral("reviewText"));
+    m_reviewText->setReadOnly(true);
     // Plain text: a configuration line that looks like HTML must show as written.
-    reviewText->setAcceptRichText(false);
+    m_reviewText->setAcceptRichText(false);
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    reviewText->setFont(font);
+    m_reviewText->setFont(font);
     // The text's own character format too, so the family holds for the text whatever the widget font.
-    reviewText->setFontFamily(font.family());
+    m_reviewText->setFontFamily(font.family());
 
-    highlighter = new IniHighlighter(reviewText);
+    new IniHighlighter(m_reviewText);
 
-    saveButton = new QPushButton(QStringLiteral("Save File"), this);
+    auto* saveButton = new QPushButton(QStringLiteral("Save File"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(saveButton, &QPushButton::clicked, this, &FinishPage::saveFile);
-    loadButton = new QPushButton(QStringLiteral("Load to Device"), this);
-    loadButton->setObjectName(QStringLiteral("loadButton"));
-    connect(loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
+    m_loadButton = new QPushButton(QStringLiteral("Load to Device"), this);
+    m_loadButton->setObjectName(QStringLiteral("loadButton"));
+    connect(m_loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(reviewText, 0, 0, 1, 4);
-    layout->addWidget(loadButton, 1, 2);
+    layout->addWidget(m_reviewText, 0, 0, 1, 4);
+    layout->addWidget(m_loadButton, 1, 2);
     layout->addWidget(saveButton, 1, 3);
     setLayout(layout);
 }
 
 void FinishPage::initializePage()
 {
-    const WizardState& state = WizardState::instance();
-    RenderResult result = TemplateEngine::render(state.templateLines, state.allTags());
-    outputLines = std::move(result.outputLines);
-    fileType = result.fileType;
-    apiType = result.apiType;
+    RenderResult result = TemplateEngine::render(m_state.templateLines(), m_state.allTags());
+    m_outputLines = std::move(result.outputLines);
+    m_fileType = result.fileType;
+    m_apiType = result.apiType;
 
-    showLines(reviewText, outputLines);
-    loadButton->setEnabled(apiType != TemplateEngine::ApiSeveralFiles);
+    showLines(m_reviewText, m_outputLines);
+    m_loadButton->setEnabled(m_apiType != TemplateEngine::ApiSeveralFiles);
 }
 
 bool FinishPage::isComplete() const
 {
-    return completed;
+    return m_completed;
 }
 
-bool FinishPage::isCliConfiguration() const
+QStringList FinishPage::outputLines() const
 {
-    return TemplateEngine::isCliConfiguration(outputLines);
+    return m_outputLines;
 }
 
-QMap<QString, QStringList> FinishPage::splitOutputFiles(const QStringList& outputLines, const QString& chosenPath)
+int FinishPage::fileType() const
 {
-    QMap<QString, QStringList> files;
-    for (const OutputFile& file : TemplateEngine::splitOutputFiles(outputLines, chosenPath)) {
-        files.insert(file.path, file.lines);
-    }
-    return files;
+    return m_fileType;
+}
+
+int FinishPage::apiType() const
+{
+    return m_apiType;
 }
 
 void FinishPage::showLines(QTextEdit* view, const QStringList& lines)
@@ -83,15 +84,14 @@ void FinishPage::showLines(QTextEdit* view, const QStringList& lines)
 
 void FinishPage::saveFile()
 {
-    WizardState& state = WizardState::instance();
-    const QString proposed = ConfigWriter::proposedFileName(state.outputFileName, fileType);
+    const QString proposed = ConfigWriter::proposedFileName(m_state.outputFileName(), m_fileType);
     const QString chosen
         = Prompts::saveFileName(this, tr("Save Configuration File"), proposed, ConfigWriter::fileFilter(proposed));
     if (chosen.isEmpty()) {
         return;
     }
-    const SaveResult result = ConfigWriter::save(outputLines, chosen, state.templatePath, state.tagLines());
-    state.outputFileName = chosen;
+    const SaveResult result = ConfigWriter::save(m_outputLines, chosen, m_state.templatePath(), m_state.tagLines());
+    m_state.setOutputFileName(chosen);
     if (!result.complete()) {
         Prompts::warning(this, tr("Warning"), result.problemText());
         return;
@@ -108,13 +108,13 @@ void FinishPage::sendToDevice()
 
 bool FinishPage::runUploadDialog()
 {
-    UploadDialog dialog(outputLines, fileType, apiType);
+    UploadDialog dialog(m_outputLines, m_fileType, m_apiType);
     dialog.exec();
     return dialog.loaded();
 }
 
 void FinishPage::markCompleted()
 {
-    completed = true;
+    m_completed = true;
     emit completeChanged();
 }

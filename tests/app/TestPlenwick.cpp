@@ -63,17 +63,16 @@ void TestPlenwick::init()
 {
     TestIsolation::clearSettings();
     QDir(TemplatePackPaths::packFolder()).removeRecursively();
-    WizardState::instance().reset();
 }
 
 void TestPlenwick::firstStart()
 {
     Plenwick wizard;
     QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2}));
-    QCOMPARE(wizard.introPageId, 0);
-    QCOMPARE(wizard.loadPageId, 1);
-    QCOMPARE(wizard.finishPageId, 2);
-    QCOMPARE(wizard.inputPageCount, 0);
+    QCOMPARE(wizard.introPageId(), 0);
+    QCOMPARE(wizard.loadPageId(), 1);
+    QCOMPARE(wizard.finishPageId(), 2);
+    QCOMPARE(wizard.inputPageCount(), 0);
     QCOMPARE(wizard.windowTitle(), QStringLiteral("Plenwick"));
     QCOMPARE(wizard.wizardStyle(), QWizard::ModernStyle);
     const Qt::WindowFlags flags = wizard.windowFlags();
@@ -115,25 +114,25 @@ void TestPlenwick::rebuildMoreThenFewerPages()
     Plenwick wizard;
     wizard.rebuildInputPages(pages(3), QDir::temp());
     QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2, 3, 4, 5}));
-    QCOMPARE(wizard.inputPageCount, 3);
-    QCOMPARE(wizard.finishPageId, 5);
+    QCOMPARE(wizard.inputPageCount(), 3);
+    QCOMPARE(wizard.finishPageId(), 5);
     QVERIFY(!wizard.page(1)->isFinalPage());
 
-    auto& state = WizardState::instance();
+    WizardState& state = wizard.state();
     state.setTag(3, QStringLiteral("ONLY_ON_3"), QStringLiteral("x"));
     state.setTag(4, QStringLiteral("ONLY_ON_4"), QStringLiteral("y"));
 
     wizard.rebuildInputPages(pages(1), QDir::temp());
     QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2, 3}));
-    QCOMPARE(wizard.finishPageId, 3);
-    QCOMPARE(wizard.inputPageCount, 1);
+    QCOMPARE(wizard.finishPageId(), 3);
+    QCOMPARE(wizard.inputPageCount(), 1);
     QVERIFY(!state.allTags().contains(QStringLiteral("ONLY_ON_4")));
     QVERIFY(!state.allTags().contains(QStringLiteral("ONLY_ON_3")));
     QVERIFY(state.tagLines().isEmpty());
 
     wizard.rebuildInputPages(QJsonArray(), QDir::temp());
     QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2}));
-    QCOMPARE(wizard.finishPageId, 2);
+    QCOMPARE(wizard.finishPageId(), 2);
 }
 
 void TestPlenwick::rebuildWithNonObjectElements()
@@ -194,7 +193,7 @@ void TestPlenwick::settingsCancelledStoresNothing()
     wizard.settings();
     QCOMPARE(SettingsDialog::templateMode(), 0);
     QVERIFY(SettingsDialog::templateUrl().isEmpty());
-    QVERIFY(wizard.page(wizard.introPageId)->isComplete());
+    QVERIFY(wizard.page(wizard.introPageId())->isComplete());
     QTest::qWait(100);
     QVERIFY(server.requests().isEmpty());
 }
@@ -210,7 +209,7 @@ void TestPlenwick::settingsAccepted()
     wizard.show();
     // Away from the introduction page: the refresh runs whatever page is current.
     wizard.next();
-    QCOMPARE(wizard.currentId(), wizard.loadPageId);
+    QCOMPARE(wizard.currentId(), wizard.loadPageId());
     bool seen = false;
     QTimer::singleShot(0, this, [this, &seen, &server]() {
         auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
@@ -223,7 +222,7 @@ void TestPlenwick::settingsAccepted()
     wizard.customButtonClicked(QWizard::CustomButton1);
     QVERIFY(seen);
     QCOMPARE(SettingsDialog::templateMode(), 2);
-    QVERIFY(!wizard.page(wizard.introPageId)->isComplete());
+    QVERIFY(!wizard.page(wizard.introPageId())->isComplete());
     QTRY_COMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().path(), QByteArray("/pack.zip"));
 }

@@ -82,14 +82,14 @@ void TestTemplateOpener::open()
     QFETCH(QString, restoredIp);
     QFETCH(QString, message);
 
-    WizardState& state = WizardState::instance();
-    state.outputFileName = QStringLiteral("stale.ini");
+    WizardState state;
+    state.setOutputFileName(QStringLiteral("stale.ini"));
     state.setRestoredValue(QStringLiteral("STALE"), QStringLiteral("x"));
 
     const TemplateOpener::Result result = TemplateOpener::open(
         m_dir.filePath(chosen), state, templateOverride.isEmpty() ? QString() : m_dir.filePath(templateOverride));
     QCOMPARE(int(result.status), status);
-    QCOMPARE(state.outputFileName, outputFileName);
+    QCOMPARE(state.outputFileName(), outputFileName);
     QString value;
     QVERIFY(!state.restoredValue(QStringLiteral("STALE"), value));
     QCOMPARE(state.restoredValue(QStringLiteral("IP"), value), !restoredIp.isEmpty());

@@ -7,7 +7,6 @@ class TestWizardState : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void laterPageWins();
     void findTagMissingLeavesValue();
     void tagLinesSortedCaseSensitive();
@@ -15,14 +14,9 @@ private slots:
     void restoredValues();
 };
 
-void TestWizardState::init()
-{
-    WizardState::instance().reset();
-}
-
 void TestWizardState::laterPageWins()
 {
-    auto& state = WizardState::instance();
+    WizardState state;
     // Inserted out of order on purpose: the winner is the highest page id, not the last write.
     state.setTag(4, QStringLiteral("X"), QStringLiteral("four"));
     state.setTag(2, QStringLiteral("X"), QStringLiteral("two"));
@@ -33,12 +27,11 @@ void TestWizardState::laterPageWins()
     QCOMPARE(state.allTags().value(QStringLiteral("X")), QStringLiteral("four"));
     QCOMPARE(state.allTags().value(QStringLiteral("Y")), QStringLiteral("three"));
     QCOMPARE(state.allTags().size(), 2);
-    QCOMPARE(&WizardState::instance(), &state);
 }
 
 void TestWizardState::findTagMissingLeavesValue()
 {
-    auto& state = WizardState::instance();
+    WizardState state;
     state.setTag(2, QStringLiteral("x"), QStringLiteral("lower"));
     QString value = QStringLiteral("unchanged");
     QVERIFY(!state.findTag(QStringLiteral("X"), value));
@@ -47,7 +40,7 @@ void TestWizardState::findTagMissingLeavesValue()
 
 void TestWizardState::tagLinesSortedCaseSensitive()
 {
-    auto& state = WizardState::instance();
+    WizardState state;
     state.setTag(2, QStringLiteral("b"), QStringLiteral("1"));
     state.setTag(2, QStringLiteral("A"), QStringLiteral("2"));
     state.setTag(3, QStringLiteral("A"), QStringLiteral("3"));
@@ -59,7 +52,7 @@ void TestWizardState::tagLinesSortedCaseSensitive()
 
 void TestWizardState::removePageTags()
 {
-    auto& state = WizardState::instance();
+    WizardState state;
     state.setTag(2, QStringLiteral("A"), QStringLiteral("2"));
     state.setTag(3, QStringLiteral("A"), QStringLiteral("3"));
     state.removePageTags(3);
@@ -73,7 +66,7 @@ void TestWizardState::removePageTags()
 
 void TestWizardState::restoredValues()
 {
-    auto& state = WizardState::instance();
+    WizardState state;
     QString value = QStringLiteral("keep");
     QVERIFY(!state.restoredValue(QStringLiteral("IP"), value));
     QCOMPARE(value, QStringLiteral("keep"));

@@ -106,7 +106,6 @@ void TestRenderCommand::init()
     write(QStringLiteral("site.ui"), SiteUi);
     write(QStringLiteral("pair.template"), SplitTemplate);
     write(QStringLiteral("pair.ui"), SiteUi);
-    WizardState::instance().reset();
 }
 
 Run TestRenderCommand::run(const QStringList& args, const QByteArray& input)
@@ -250,7 +249,7 @@ void TestRenderCommand::refusedOutputWritesNothing()
 void TestRenderCommand::tagsFileRoundTrip()
 {
     // Save the way the wizard does: questionnaire, edits, engine, writer.
-    WizardState& state = WizardState::instance();
+    WizardState state;
     const QString templatePath = path(QStringLiteral("site.template"));
     const UiFile ui = UiFile::read(path(QStringLiteral("site.ui")));
     Questionnaire questionnaire(ui.parsedPages(), state);

@@ -123,18 +123,18 @@ int main(int argc, char* argv[])
 
     nextToTheEnd(wizard);
     settle();
-    ok &= wizard.currentId() == wizard.finishPageId;
+    ok &= wizard.currentId() == wizard.finishPageId();
     ok &= save(&wizard, out, QStringLiteral("review"));
 
     // The questionnaire widened the window; going back keeps that width for the first pages too.
-    while (wizard.currentId() != wizard.loadPageId && wizard.currentId() != -1) {
+    while (wizard.currentId() != wizard.loadPageId() && wizard.currentId() != -1) {
         wizard.back();
     }
     settle();
     ok &= save(&wizard, out, QStringLiteral("load"));
     wizard.back();
     settle();
-    ok &= wizard.currentId() == wizard.introPageId;
+    ok &= wizard.currentId() == wizard.introPageId();
     ok &= save(&wizard, out, QStringLiteral("intro"));
 
     ok &= captureDialog([&] { wizard.button(QWizard::CustomButton1)->click(); }, out, QStringLiteral("settings"));

@@ -4,7 +4,6 @@
 
 #include "app/Plenwick.h"
 #include "app/Prompts.h"
-#include "app/WizardState.h"
 #include "cli/RenderCommand.h"
 #include "device/UploadDialog.h"
 #include "loading/ExamplesLocation.h"
@@ -62,8 +61,8 @@ namespace {
     QHash<QString, QString> shownValues(Plenwick& wizard)
     {
         QHash<QString, QString> values;
-        for (int k = 0; k < wizard.inputPageCount; ++k) {
-            InputPage* page = inputPage(wizard, wizard.loadPageId + 1 + k);
+        for (int k = 0; k < wizard.inputPageCount(); ++k) {
+            InputPage* page = inputPage(wizard, wizard.loadPageId() + 1 + k);
             for (const QuestionnaireField& item : page->model().fields()) {
                 QWidget* widget = page->findChild<QWidget*>(item.name());
                 if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -126,7 +125,6 @@ void TestWizardEndToEnd::init()
 {
     TestIsolation::clearSettings();
     Prompts::clear();
-    WizardState::instance().reset();
     m_device.clearRequests();
     QDir(TemplatePackPaths::packFolder()).removeRecursively();
     m_dir.reset(new QTemporaryDir);
@@ -230,7 +228,7 @@ QString TestWizardEndToEnd::loadToDevice(FinishPage* review)
         QTimer::singleShot(20000, dialog, &QDialog::reject);
         send->click();
     });
-    review->loadButton->click();
+    review->findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
     if (!dialogSeen) {
         return QStringLiteral("<no upload dialog>");
     }
@@ -280,7 +278,7 @@ void TestWizardEndToEnd::answerTheQuestionnaire(Plenwick& wizard)
     QVERIFY(setLine(wizard, QStringLiteral("ACCESS_CODE_STRING"), QStringLiteral("0")));
     QVERIFY(setLine(wizard, QStringLiteral("UTC_OFFSET_MINUTES"), QStringLiteral("-300")));
     next(wizard)->click();
-    QCOMPARE(wizard.currentId(), wizard.finishPageId);
+    QCOMPARE(wizard.currentId(), wizard.finishPageId());
 }
 
 void TestWizardEndToEnd::firstRunOpensTheExamples_data()
@@ -318,7 +316,7 @@ void TestWizardEndToEnd::firstRunOpensTheExamples()
     Plenwick wizard;
     wizard.show();
     next(wizard)->click();
-    QCOMPARE(wizard.currentId(), wizard.loadPageId);
+    QCOMPARE(wizard.currentId(), wizard.loadPageId());
     loadFile(wizard, templatePath());
 
     QCOMPARE(Prompts::lastDirectories().size(), 1);
@@ -347,7 +345,7 @@ void TestWizardEndToEnd::templateToDevice()
         Plenwick wizard;
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-        QCOMPARE(wizard.currentId(), wizard.introPageId);
+        QCOMPARE(wizard.currentId(), wizard.introPageId());
         next(wizard)->click();
         QVERIFY(!next(wizard)->isEnabled());
         loadFile(wizard, templatePath());
@@ -362,9 +360,9 @@ void TestWizardEndToEnd::templateToDevice()
         if (QTest::currentTestFailed()) {
             return;
         }
-        auto* page = qobject_cast<FinishPage*>(wizard.page(wizard.finishPageId));
+        auto* page = qobject_cast<FinishPage*>(wizard.page(wizard.finishPageId()));
         QVERIFY(page);
-        review = page->reviewText->toPlainText().split(QLatin1Char('\n'));
+        review = page->findChild<QTextEdit*>(QStringLiteral("reviewText"))->toPlainText().split(QLatin1Char('\n'));
         const QStringList expectedLines = {
             QStringLiteral(";Board Type: Corvane N2 SBC"),
             QStringLiteral(";HW Board Type: 81"),
@@ -386,12 +384,13 @@ void TestWizardEndToEnd::templateToDevice()
         }
         for (const QString& absent : {QStringLiteral("ProxySet 2"), QStringLiteral("SyslogServerIP"),
                                       QStringLiteral("sip1.ardent-telecom"), QStringLiteral("%")}) {
-            QVERIFY2(!page->reviewText->toPlainText().contains(absent), qPrintable(absent));
+            QVERIFY2(!page->findChild<QTextEdit*>(QStringLiteral("reviewText"))->toPlainText().contains(absent),
+                     qPrintable(absent));
         }
         QVERIFY(!finish(wizard)->isEnabled());
 
         Prompts::setNextFileName(configPath);
-        page->saveButton->click();
+        page->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         QCOMPARE(Prompts::lastDirectories().last(), QStringLiteral("velmorin-sbc.ini"));
         QVERIFY(finish(wizard)->isEnabled());
         QCOMPARE(readAll(configPath), (review.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit());
@@ -406,11 +405,10 @@ void TestWizardEndToEnd::templateToDevice()
         QVERIFY(!tagLines.join(QLatin1Char('\n')).contains(QLatin1String("%TRUNK2_")));
 
         shown = shownValues(wizard);
-        tags = WizardState::instance().allTags();
+        tags = wizard.state().allTags();
     }
 
-    // A later run: the tags file brings every answer back and regenerates the same configuration.
-    WizardState::instance().reset();
+    // A later run, in a new wizard: the tags file brings every answer back and regenerates the same configuration.
     Prompts::clear();
     const QByteArray savedConfig = readAll(configPath);
     {
@@ -423,13 +421,14 @@ void TestWizardEndToEnd::templateToDevice()
         QVERIFY(lineEdit(wizard, QStringLiteral("TRUNK1_PROXY"))->isEnabled());
         next(wizard)->click();
         QCOMPARE(nextToTheEnd(wizard), QList<int>({2, 3, 4, 6}));
-        QCOMPARE(wizard.currentId(), wizard.finishPageId);
+        QCOMPARE(wizard.currentId(), wizard.finishPageId());
         QVERIFY(!lineEdit(wizard, QStringLiteral("SYSLOG_IP"))->isEnabled());
-        QCOMPARE(WizardState::instance().allTags(), tags);
+        QCOMPARE(wizard.state().allTags(), tags);
 
-        auto* page = qobject_cast<FinishPage*>(wizard.page(wizard.finishPageId));
-        QCOMPARE(page->reviewText->toPlainText().split(QLatin1Char('\n')), review);
-        QVERIFY(page->loadButton->isEnabled());
+        auto* page = qobject_cast<FinishPage*>(wizard.page(wizard.finishPageId()));
+        QCOMPARE(page->findChild<QTextEdit*>(QStringLiteral("reviewText"))->toPlainText().split(QLatin1Char('\n')),
+                 review);
+        QVERIFY(page->findChild<QPushButton*>(QStringLiteral("loadButton"))->isEnabled());
         QVERIFY(!finish(wizard)->isEnabled());
 
         // Straight into the device: Finish follows the successful load alone.
@@ -452,7 +451,7 @@ void TestWizardEndToEnd::templateToDevice()
         // Saving again proposes the first save's path and writes the same bytes.
         const QString secondPath = outPath(QStringLiteral("again.ini"));
         Prompts::setNextFileName(secondPath);
-        page->saveButton->click();
+        page->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         QCOMPARE(Prompts::lastDirectories().last(), configPath);
         QCOMPARE(readAll(secondPath), savedConfig);
         QCOMPARE(readLines(outPath(QStringLiteral("again.tags"))).mid(1), readLines(tagsPath).mid(1));

@@ -47,7 +47,7 @@ namespace WizardDriver {
 
     QPushButton* browseButton(Plenwick& wizard)
     {
-        const auto buttons = wizard.page(wizard.loadPageId)->findChildren<QPushButton*>();
+        const auto buttons = wizard.page(wizard.loadPageId())->findChildren<QPushButton*>();
         for (QPushButton* button : buttons) {
             if (button->text() == QLatin1String("...")) {
                 return button;
@@ -66,7 +66,7 @@ namespace WizardDriver {
 
     QTextEdit* templateView(Plenwick& wizard)
     {
-        return wizard.page(wizard.loadPageId)->findChild<QTextEdit*>();
+        return wizard.page(wizard.loadPageId())->findChild<QTextEdit*>();
     }
 
     InputPage* inputPage(Plenwick& wizard, int id)
@@ -76,8 +76,8 @@ namespace WizardDriver {
 
     QWidget* field(Plenwick& wizard, const QString& name)
     {
-        for (int k = 0; k < wizard.inputPageCount; ++k) {
-            if (InputPage* page = inputPage(wizard, wizard.loadPageId + 1 + k)) {
+        for (int k = 0; k < wizard.inputPageCount(); ++k) {
+            if (InputPage* page = inputPage(wizard, wizard.loadPageId() + 1 + k)) {
                 if (auto* widget = page->findChild<QWidget*>(name)) {
                     return widget;
                 }
@@ -120,7 +120,7 @@ namespace WizardDriver {
     QList<int> nextToTheEnd(Plenwick& wizard)
     {
         QList<int> left;
-        while (wizard.currentId() != wizard.finishPageId && left.size() <= wizard.pageIds().size()) {
+        while (wizard.currentId() != wizard.finishPageId() && left.size() <= wizard.pageIds().size()) {
             if (!next(wizard)->isEnabled()) {
                 break;
             }

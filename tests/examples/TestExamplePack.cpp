@@ -44,7 +44,8 @@ namespace {
             rendered.error = ui.errorMessage();
             return rendered;
         }
-        Questionnaire questionnaire(ui.parsedPages());
+        WizardState state;
+        Questionnaire questionnaire(ui.parsedPages(), state);
         for (const QString& answer : answers) {
             const QString name = answer.section(QLatin1Char('='), 0, 0);
             const QString value = answer.section(QLatin1Char('='), 1);
@@ -121,7 +122,6 @@ class TestExamplePack : public QObject
 
 private slots:
     void initTestCase();
-    void init();
 
     void defaultsRenderCleanly_data();
     void defaultsRenderCleanly();
@@ -143,11 +143,6 @@ private slots:
 void TestExamplePack::initTestCase()
 {
     TestIsolation::isolate();
-}
-
-void TestExamplePack::init()
-{
-    WizardState::instance().reset();
 }
 
 void TestExamplePack::defaultsRenderCleanly_data()

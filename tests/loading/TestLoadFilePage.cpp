@@ -48,6 +48,10 @@ private:
     void write(const QString& path, const QByteArray& content);
     void choose(const QString& path);
     QStringList viewLines() const;
+    QLabel* templateLabel() const;
+    QLineEdit* pathEdit() const;
+    QPushButton* browseButton() const;
+    QTextEdit* templateView() const;
 
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<Plenwick> m_wizard;
@@ -70,7 +74,6 @@ void TestLoadFilePage::init()
 {
     TestIsolation::clearSettings();
     Prompts::clear();
-    WizardState::instance().reset();
     QDir(TemplatePackPaths::packFolder()).removeRecursively();
 
     m_dir.reset(new QTemporaryDir);
@@ -85,7 +88,7 @@ void TestLoadFilePage::init()
     }
 
     m_wizard.reset(new Plenwick);
-    m_page = qobject_cast<LoadFilePage*>(m_wizard->page(m_wizard->loadPageId));
+    m_page = qobject_cast<LoadFilePage*>(m_wizard->page(m_wizard->loadPageId()));
     QVERIFY(m_page);
 }
 
@@ -111,12 +114,32 @@ void TestLoadFilePage::write(const QString& path, const QByteArray& content)
 void TestLoadFilePage::choose(const QString& path)
 {
     Prompts::setNextFileName(path);
-    m_page->browseButton->click();
+    browseButton()->click();
+}
+
+QLabel* TestLoadFilePage::templateLabel() const
+{
+    return m_page->findChild<QLabel*>(QStringLiteral("templateLabel"));
+}
+
+QLineEdit* TestLoadFilePage::pathEdit() const
+{
+    return m_page->findChild<QLineEdit*>(QStringLiteral("templatePathEdit"));
+}
+
+QPushButton* TestLoadFilePage::browseButton() const
+{
+    return m_page->findChild<QPushButton*>(QStringLiteral("browseButton"));
+}
+
+QTextEdit* TestLoadFilePage::templateView() const
+{
+    return m_page->findChild<QTextEdit*>(QStringLiteral("templateView"));
 }
 
 QStringList TestLoadFilePage::viewLines() const
 {
-    const QString text = m_page->templateView->toPlainText();
+    const QString text = templateView()->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
@@ -124,20 +147,20 @@ void TestLoadFilePage::pageLayout()
 {
     QCOMPARE(m_page->title(), QStringLiteral("Load Template File"));
     QCOMPARE(m_page->subTitle(), QStringLiteral("Load template file and matching dictionary"));
-    QCOMPARE(m_page->templateLabel->text(), QStringLiteral("&Template:"));
-    QCOMPARE(m_page->templateLabel->buddy(), m_page->templatePathEdit);
-    QVERIFY(!m_page->templatePathEdit->isEnabled());
-    QCOMPARE(m_page->browseButton->text(), QStringLiteral("..."));
-    QVERIFY(m_page->templateView->isReadOnly());
-    QCOMPARE(m_page->templateView->font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(m_page->templateView->fontFamily(), QStringLiteral("Courier New"));
+    QCOMPARE(templateLabel()->text(), QStringLiteral("&Template:"));
+    QCOMPARE(templateLabel()->buddy(), pathEdit());
+    QVERIFY(!pathEdit()->isEnabled());
+    QCOMPARE(browseButton()->text(), QStringLiteral("..."));
+    QVERIFY(templateView()->isReadOnly());
+    QCOMPARE(templateView()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(templateView()->fontFamily(), QStringLiteral("Courier New"));
     QVERIFY(!m_page->isComplete());
 }
 
 void TestLoadFilePage::cancelledDialogChangesNothing()
 {
-    WizardState& state = WizardState::instance();
-    state.outputFileName = QStringLiteral("kept.ini");
+    WizardState& state = m_wizard->state();
+    state.setOutputFileName(QStringLiteral("kept.ini"));
     state.setRestoredValue(QStringLiteral("A"), QStringLiteral("1"));
     Prompts::setNextFileName(QString());
     m_page->loadFile();
@@ -146,8 +169,8 @@ void TestLoadFilePage::cancelledDialogChangesNothing()
     QCOMPARE(Prompts::shown().first().kind, QStringLiteral("open"));
     QCOMPARE(Prompts::shown().first().title, QStringLiteral("Load Template File"));
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(state.outputFileName, QStringLiteral("kept.ini"));
-    QCOMPARE(state.restoredValues.size(), 1);
+    QCOMPARE(state.outputFileName(), QStringLiteral("kept.ini"));
+    QCOMPARE(state.restoredValues().size(), 1);
     QVERIFY(Settings::string(Settings::Key::OpenPath).isEmpty());
     QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2}));
     QVERIFY(!m_page->isComplete());
@@ -200,7 +223,7 @@ void TestLoadFilePage::startFolder()
 
 void TestLoadFilePage::loadTemplate()
 {
-    WizardState& state = WizardState::instance();
+    WizardState& state = m_wizard->state();
     state.setRestoredValue(QStringLiteral("VOIP_IP"), QStringLiteral("stale"));
     QSignalSpy completeChanged(m_page, &QWizardPage::completeChanged);
 
@@ -208,27 +231,27 @@ void TestLoadFilePage::loadTemplate()
     choose(path);
 
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->inputPageCount(), 2);
     QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2, 3, 4}));
-    QCOMPARE(m_wizard->finishPageId, 4);
-    QVERIFY(state.restoredValues.isEmpty());
+    QCOMPARE(m_wizard->finishPageId(), 4);
+    QVERIFY(state.restoredValues().isEmpty());
     auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
     QVERIFY(network);
     QCOMPARE(network->title(), QStringLiteral("Network"));
     QCOMPARE(network->findChild<QLineEdit*>(QStringLiteral("VOIP_IP"))->text(), QStringLiteral("10.0.0.1"));
 
-    QCOMPARE(state.outputFileName, QStringLiteral("site.ini"));
-    QCOMPARE(state.templatePath, path);
-    QCOMPARE(state.templateLines, m_siteLines);
-    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(path));
+    QCOMPARE(state.outputFileName(), QStringLiteral("site.ini"));
+    QCOMPARE(state.templatePath(), path);
+    QCOMPARE(state.templateLines(), m_siteLines);
+    QCOMPARE(pathEdit()->text(), QDir::toNativeSeparators(path));
     QCOMPARE(viewLines(), m_siteLines);
-    QCOMPARE(m_page->templateView->textCursor().position(), 0);
-    QCOMPARE(m_page->templateView->currentFont().family(), QStringLiteral("Courier New"));
+    QCOMPARE(templateView()->textCursor().position(), 0);
+    QCOMPARE(templateView()->currentFont().family(), QStringLiteral("Courier New"));
     QVERIFY(m_page->isComplete());
     QVERIFY(completeChanged.count() >= 1);
 
     // The wizard moves on to the first questionnaire page.
-    m_wizard->setStartId(m_wizard->loadPageId);
+    m_wizard->setStartId(m_wizard->loadPageId());
     m_wizard->show();
     QVERIFY(m_wizard->button(QWizard::NextButton)->isEnabled());
     m_wizard->button(QWizard::NextButton)->click();
@@ -239,9 +262,9 @@ void TestLoadFilePage::uiFileNamedByTheFirstDot()
 {
     choose(siteFile(QStringLiteral("rack.east.template")));
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(m_wizard->inputPageCount, 1);
+    QCOMPARE(m_wizard->inputPageCount(), 1);
     QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Rack"));
-    QCOMPARE(WizardState::instance().templateLines, QStringList{QStringLiteral("rack line")});
+    QCOMPARE(m_wizard->state().templateLines(), QStringList{QStringLiteral("rack line")});
 }
 
 void TestLoadFilePage::uiFileFailuresKeepThePreviousState_data()
@@ -267,27 +290,27 @@ void TestLoadFilePage::uiFileFailuresKeepThePreviousState()
     write(siteFile(QStringLiteral("dotted.name.ui")), R"({"pages":[{}]})");
 
     choose(siteFile(QStringLiteral("site.template")));
-    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->inputPageCount(), 2);
     QWizardPage* firstPage = m_wizard->page(2);
-    WizardState& state = WizardState::instance();
+    WizardState& state = m_wizard->state();
     state.setTag(2, QStringLiteral("VOIP_IP"), QStringLiteral("10.0.0.1"));
-    const QString shownPath = m_page->templatePathEdit->text();
+    const QString shownPath = pathEdit()->text();
 
     choose(siteFile(templateName));
     QCOMPARE(Prompts::warningsShown().size(), 1);
     QVERIFY2(Prompts::warningsShown().first().startsWith(message), qPrintable(Prompts::warningsShown().first()));
     QCOMPARE(Prompts::shown().last().title, QStringLiteral("Warning"));
 
-    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->inputPageCount(), 2);
     QCOMPARE(m_wizard->page(2), firstPage);
     QCOMPARE(m_wizard->pageIds(), QList<int>({0, 1, 2, 3, 4}));
-    QCOMPARE(state.pageTags.value(2).value(QStringLiteral("VOIP_IP")), QStringLiteral("10.0.0.1"));
-    QCOMPARE(state.templateLines, m_siteLines);
-    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
-    QCOMPARE(m_page->templatePathEdit->text(), shownPath);
+    QCOMPARE(state.pageTags().value(2).value(QStringLiteral("VOIP_IP")), QStringLiteral("10.0.0.1"));
+    QCOMPARE(state.templateLines(), m_siteLines);
+    QCOMPARE(state.templatePath(), siteFile(QStringLiteral("site.template")));
+    QCOMPARE(pathEdit()->text(), shownPath);
     QCOMPARE(viewLines(), m_siteLines);
     // What the load did before the failure is not undone.
-    QVERIFY(state.outputFileName.isEmpty());
+    QVERIFY(state.outputFileName().isEmpty());
 }
 
 void TestLoadFilePage::tagsFileRestoresTheAnswers()
@@ -301,20 +324,20 @@ void TestLoadFilePage::tagsFileRestoresTheAnswers()
     write(m_dir->filePath(QStringLiteral("saved/site.ui")), R"({"pages":[{"title":"Wrong"}]})");
 
     choose(tagsPath);
-    WizardState& state = WizardState::instance();
+    WizardState& state = m_wizard->state();
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(state.outputFileName, QStringLiteral("/out/chosen.ini"));
-    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
+    QCOMPARE(state.outputFileName(), QStringLiteral("/out/chosen.ini"));
+    QCOMPARE(state.templatePath(), siteFile(QStringLiteral("site.template")));
     QString unused;
     QVERIFY(state.restoredValue(QStringLiteral("UNUSED_PREFIX_LEN"), unused));
     QCOMPARE(unused, QStringLiteral("24"));
-    QCOMPARE(m_wizard->inputPageCount, 2);
+    QCOMPARE(m_wizard->inputPageCount(), 2);
     auto* network = qobject_cast<InputPage*>(m_wizard->page(2));
     QCOMPARE(network->title(), QStringLiteral("Network"));
     QCOMPARE(network->findChild<QLineEdit*>(QStringLiteral("VOIP_IP"))->text(), QStringLiteral("192.168.0.10"));
     QCOMPARE(network->findChild<QComboBox*>(QStringLiteral("MODE"))->currentText(), QStringLiteral("SBC"));
-    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("site.template"))));
-    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(pathEdit()->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("site.template"))));
+    QCOMPARE(state.templateLines(), m_siteLines);
     QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(tagsPath).absolutePath());
 }
 
@@ -336,8 +359,8 @@ void TestLoadFilePage::tagsFileFailuresAreSilent()
     QFETCH(QString, outputName);
 
     choose(siteFile(QStringLiteral("rack.east.template")));
-    QCOMPARE(m_wizard->inputPageCount, 1);
-    WizardState& state = WizardState::instance();
+    QCOMPARE(m_wizard->inputPageCount(), 1);
+    WizardState& state = m_wizard->state();
     state.setRestoredValue(QStringLiteral("OLD"), QStringLiteral("1"));
 
     const QString tagsPath = m_dir->filePath(QStringLiteral("saved/bad.tags"));
@@ -348,10 +371,10 @@ void TestLoadFilePage::tagsFileFailuresAreSilent()
     choose(tagsPath);
 
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(state.outputFileName, outputName);
-    QVERIFY(state.restoredValues.isEmpty());
-    QCOMPARE(m_wizard->inputPageCount, 1);
-    QCOMPARE(state.templateLines, QStringList{QStringLiteral("rack line")});
+    QCOMPARE(state.outputFileName(), outputName);
+    QVERIFY(state.restoredValues().isEmpty());
+    QCOMPARE(m_wizard->inputPageCount(), 1);
+    QCOMPARE(state.templateLines(), QStringList{QStringLiteral("rack line")});
 }
 
 void TestLoadFilePage::upperCaseTagsExtensionIsATemplate()
@@ -362,14 +385,14 @@ void TestLoadFilePage::upperCaseTagsExtensionIsATemplate()
     write(siteFile(QStringLiteral("saved.ui")), R"({"fileName":"from-ui.ini","pages":[{"title":"Saved"}]})");
 
     choose(path);
-    WizardState& state = WizardState::instance();
+    WizardState& state = m_wizard->state();
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(state.templatePath, path);
-    QVERIFY(state.restoredValues.isEmpty());
-    QCOMPARE(state.outputFileName, QStringLiteral("from-ui.ini"));
+    QCOMPARE(state.templatePath(), path);
+    QVERIFY(state.restoredValues().isEmpty());
+    QCOMPARE(state.outputFileName(), QStringLiteral("from-ui.ini"));
     QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Saved"));
-    QCOMPARE(state.templateLines.value(0), QStringLiteral("/out/x.ini"));
-    QCOMPARE(state.templateLines.value(2), QStringLiteral("%A% 1"));
+    QCOMPARE(state.templateLines().value(0), QStringLiteral("/out/x.ini"));
+    QCOMPARE(state.templateLines().value(2), QStringLiteral("%A% 1"));
 }
 
 void TestLoadFilePage::unreadableTemplateKeepsTheText()
@@ -379,13 +402,13 @@ void TestLoadFilePage::unreadableTemplateKeepsTheText()
     write(siteFile(QStringLiteral("folder.ui")), R"({"pages":[{"title":"Folder"}]})");
 
     choose(siteFile(QStringLiteral("folder.template")));
-    WizardState& state = WizardState::instance();
+    WizardState& state = m_wizard->state();
     QVERIFY(Prompts::warningsShown().isEmpty());
-    QCOMPARE(m_wizard->inputPageCount, 1);
+    QCOMPARE(m_wizard->inputPageCount(), 1);
     QCOMPARE(m_wizard->page(2)->title(), QStringLiteral("Folder"));
-    QCOMPARE(m_page->templatePathEdit->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("folder.template"))));
-    QCOMPARE(state.templatePath, siteFile(QStringLiteral("site.template")));
-    QCOMPARE(state.templateLines, m_siteLines);
+    QCOMPARE(pathEdit()->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("folder.template"))));
+    QCOMPARE(state.templatePath(), siteFile(QStringLiteral("site.template")));
+    QCOMPARE(state.templateLines(), m_siteLines);
     QCOMPARE(viewLines(), m_siteLines);
 }
 
@@ -407,13 +430,13 @@ void TestLoadFilePage::largeTemplateLoadsWhole()
     write(siteFile(QStringLiteral("big.ui")), R"({"pages":[{"items":[{"paramName":"VOIP_IP"}]}]})");
 
     choose(siteFile(QStringLiteral("big.template")));
-    const QStringList& lines = WizardState::instance().templateLines;
+    const QStringList& lines = m_wizard->state().templateLines();
     QCOMPARE(lines.size(), 101000);
     QCOMPARE(lines.mid(0, 3),
              QStringList({QStringLiteral("; included block"), QStringLiteral("IncludedParam = %MODE%"),
                           QStringLiteral("Parameter1 = %VOIP_IP% ; note")}));
     QCOMPARE(lines.last(), QStringLiteral("Parameter99999 = %VOIP_IP% ; note"));
-    QCOMPARE(m_page->templateView->document()->blockCount(), 101000);
+    QCOMPARE(templateView()->document()->blockCount(), 101000);
     QCOMPARE(viewLines(), lines);
 }
 

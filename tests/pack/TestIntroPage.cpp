@@ -2,7 +2,9 @@
 #include "TestIsolation.h"
 #include "ZipWriter.h"
 
+#include "app/Plenwick.h"
 #include "app/Prompts.h"
+#include "app/WizardState.h"
 #include "pack/IntroPage.h"
 #include "pack/Settings.h"
 #include "pack/TemplatePackPaths.h"
@@ -57,6 +59,7 @@ private:
     void installOldPack();
 
     QScopedPointer<QTemporaryDir> m_dir;
+    WizardState m_state; // the page only asks it whether to check for updates
     FakeHttpServer* m_server = nullptr;
     QHash<QByteArray, FakeHttpServer::Reply> m_replies;
 };
@@ -135,14 +138,14 @@ void TestIntroPage::installOldPack()
     const QString zip = m_dir->filePath(QStringLiteral("old.zip"));
     QVERIFY(ZipWriter::write(zip, {{QStringLiteral("old.template"), "old"}, {QStringLiteral("intro.txt"), "Old"}}));
     setLocalPack(zip);
-    IntroPage page;
+    IntroPage page(m_state);
     QVERIFY(QFile::exists(packFile(QStringLiteral("old.template"))));
     QCOMPARE(label(page, "introLabel"), QStringLiteral("Old  <br /><br /> "));
 }
 
 void TestIntroPage::defaultsWithoutSettings()
 {
-    IntroPage page;
+    IntroPage page(m_state);
     QCOMPARE(page.title(), QStringLiteral("Introduction"));
     QVERIFY(page.isComplete());
     QCOMPARE(label(page, "introLabel"), IntroPage::defaultWelcomeText());
@@ -201,7 +204,7 @@ void TestIntroPage::customTexts()
     const QString zip = m_dir->filePath(QStringLiteral("pack.zip"));
     QVERIFY(ZipWriter::write(zip, entries));
     setLocalPack(zip);
-    IntroPage page;
+    IntroPage page(m_state);
     QCOMPARE(label(page, "introLabel"), intro);
     QCOMPARE(label(page, "versionLabel"), version);
 }
@@ -233,9 +236,9 @@ void TestIntroPage::readCustomText()
 
 void TestIntroPage::pictures()
 {
-    QWizard wizard;
-    auto* page = new IntroPage;
-    wizard.addPage(page);
+    // The wizard takes its logo anew whenever its introduction page has applied a pack.
+    Plenwick wizard;
+    auto* page = qobject_cast<IntroPage*>(wizard.page(wizard.introPageId()));
     const QImage builtInLogo = QPixmap(QStringLiteral(":/images/logo.png")).toImage();
     const QImage builtInWelcome = QPixmap(QStringLiteral(":/images/welcome.png")).toImage();
     QVERIFY(!builtInLogo.isNull());
@@ -270,7 +273,7 @@ void TestIntroPage::localPack()
                               {QStringLiteral("a/b/c.ui"), "{}"},
                               {QStringLiteral("top.template"), "top"}}));
     setLocalPack(zip);
-    IntroPage page;
+    IntroPage page(m_state);
     QSignalSpy completeChanged(&page, &QWizardPage::completeChanged);
     QVERIFY(page.isComplete());
     QCOMPARE(label(page, "packLabel"), QString());
@@ -316,7 +319,7 @@ void TestIntroPage::localPackProblems()
         file.write(content);
     }
     setLocalPack(full);
-    IntroPage page;
+    IntroPage page(m_state);
     QCOMPARE(label(page, "packLabel"), packLabel);
     QVERIFY(page.isComplete());
     QVERIFY(QFile::exists(packFile(QStringLiteral("old.template"))));
@@ -332,7 +335,7 @@ void TestIntroPage::remotePack()
     m_replies.insert("/packs/latest.zip", reply);
     setRemotePack(QStringLiteral("  ") + m_server->baseUrl() + QStringLiteral("/packs/latest.zip "));
 
-    IntroPage page;
+    IntroPage page(m_state);
     QSignalSpy completeChanged(&page, &QWizardPage::completeChanged);
     auto* progress = page.findChild<QProgressBar*>();
     QVERIFY(!page.isComplete());
@@ -384,7 +387,7 @@ void TestIntroPage::remotePackFailureKeepsOldPack()
     m_replies.insert("/pack.zip", FakeHttpServer::Reply::status_(status, body));
     setRemotePack(url.isEmpty() ? m_server->baseUrl() + QStringLiteral("/pack.zip") : url);
 
-    IntroPage page;
+    IntroPage page(m_state);
     QVERIFY(!page.isComplete());
     QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
     QCOMPARE(label(page, "packLabel"), packLabel);
@@ -424,7 +427,7 @@ void TestIntroPage::storedCredentials()
     QSettings(QStringLiteral("Velmorin"), QStringLiteral("plenwick"))
         .setValue(QStringLiteral("template/authPassword"), password);
 
-    IntroPage page;
+    IntroPage page(m_state);
     QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
     m_server->setHandler([this](const FakeHttpServer::Request& request) {
         return m_replies.value(request.path(), FakeHttpServer::Reply::status_(404));
@@ -451,7 +454,7 @@ void TestIntroPage::newDownloadReplacesRunningOne()
         "/new.zip",
         FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("new.template"), "n"}}), "application/zip"));
     setRemotePack(m_server->baseUrl() + QStringLiteral("/old.zip"));
-    IntroPage page;
+    IntroPage page(m_state);
     QTRY_COMPARE(m_server->requests().size(), 1);
 
     // As after accepting the settings dialog with a new URL.
@@ -473,7 +476,7 @@ void TestIntroPage::switchingToLocalDropsRunningDownload()
     slow.delayMs = 700;
     m_replies.insert("/remote.zip", slow);
     setRemotePack(m_server->baseUrl() + QStringLiteral("/remote.zip"));
-    IntroPage page;
+    IntroPage page(m_state);
     QTRY_COMPARE(m_server->requests().size(), 1);
     QVERIFY(!page.isComplete());
 
@@ -513,7 +516,7 @@ void TestIntroPage::updateOffer()
     m_replies.insert("/install/plenwick/info.txt", FakeHttpServer::Reply::ok(body));
     Prompts::setNextAnswer(0);
 
-    IntroPage page;
+    IntroPage page(m_state);
     QCOMPARE(label(page, "updateLabel"), QStringLiteral("<i>Checking for updates...</i>"));
     QTRY_COMPARE(label(page, "updateLabel"), QString());
     QTRY_COMPARE(m_server->requests().size(), 1);
@@ -541,10 +544,10 @@ void TestIntroPage::updateCheckOncePerHour()
     m_replies.insert("/install/plenwick/info.txt", FakeHttpServer::Reply::ok("VERSION 1.1\n"));
     const int hour = QTime::currentTime().hour();
     {
-        IntroPage first;
+        IntroPage first(m_state);
         QTRY_COMPARE(label(first, "updateLabel"), QString());
     }
-    IntroPage second;
+    IntroPage second(m_state);
     const QString secondLabel = label(second, "updateLabel");
     QTest::qWait(200);
     if (QTime::currentTime().hour() != hour) {

@@ -28,7 +28,6 @@ class TestDependencies : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void defaultLists();
     void enables_data();
     void enables();
@@ -38,11 +37,6 @@ private slots:
     void nextPageId_data();
     void nextPageId();
 };
-
-void TestDependencies::init()
-{
-    WizardState::instance().reset();
-}
 
 void TestDependencies::defaultLists()
 {
@@ -144,14 +138,13 @@ void TestDependencies::fieldStates()
     QFETCH(Fields, fields);
     QFETCH(States, states);
 
-    WizardState& state = WizardState::instance();
+    WizardState state;
     for (const QString& rule : rules) {
         const QString name = rule.section(QLatin1Char('='), 0, 0);
         const QStringList parts = rule.section(QLatin1Char('='), 1).split(QLatin1Char(':'));
         const auto values
             = [](const QString& text) { return text.isEmpty() ? QStringList() : text.split(QLatin1Char('|')); };
-        state.dependencyRules.insert(name,
-                                     Dependencies::makeRule(parts.at(0), values(parts.at(1)), values(parts.at(2))));
+        state.setDependencyRule(name, Dependencies::makeRule(parts.at(0), values(parts.at(1)), values(parts.at(2))));
     }
     for (const QString& entry : store) {
         const int page = entry.section(QLatin1Char(':'), 0, 0).toInt();
@@ -169,23 +162,23 @@ void TestDependencies::rulesFromUiPage()
         {"label":"no name","depends":"Z"}]}]})");
     QVERIFY(ui.isValid());
     const UiPage page = ui.parsedPages().first();
-    WizardState& state = WizardState::instance();
-    state.dependencyRules.insert(Dependencies::pageKey(4), Dependencies::makeRule(QStringLiteral("old"), {}, {}));
+    WizardState state;
+    state.setDependencyRule(Dependencies::pageKey(4), Dependencies::makeRule(QStringLiteral("old"), {}, {}));
 
     Dependencies::storePageRule(4, page, state);
     for (const UiItem& item : page.items) {
         Dependencies::storeFieldRule(item, state);
     }
-    QCOMPARE(state.dependencyRules.size(), 2);
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("PAGE:4")).depends, QStringLiteral("P"));
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("PAGE:4")).disableValues,
+    QCOMPARE(state.dependencyRules().size(), 2);
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("PAGE:4")).depends, QStringLiteral("P"));
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("PAGE:4")).disableValues,
              QStringList({QString(), QStringLiteral("0")}));
     // The later item's rule replaces the earlier one under the same tag name.
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("A")).depends, QStringLiteral("Y"));
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("A")).enableValues, QStringList{QStringLiteral("1")});
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("A")).depends, QStringLiteral("Y"));
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("A")).enableValues, QStringList{QStringLiteral("1")});
 
-    Dependencies::clearRules(state);
-    QVERIFY(state.dependencyRules.isEmpty());
+    state.clearDependencyRules();
+    QVERIFY(state.dependencyRules().isEmpty());
 }
 
 void TestDependencies::nextPageId_data()
@@ -220,12 +213,12 @@ void TestDependencies::nextPageId()
     QFETCH(QStringList, store);
     QFETCH(int, candidate);
 
-    WizardState& state = WizardState::instance();
+    WizardState state;
     for (const QString& rule : pageRules) {
         const int id = rule.section(QLatin1Char('='), 0, 0).toInt();
         const QString depends = rule.section(QLatin1Char('='), 1).section(QLatin1Char(':'), 0, 0);
         const QString enable = rule.section(QLatin1Char(':'), 1);
-        state.dependencyRules.insert(
+        state.setDependencyRule(
             Dependencies::pageKey(id),
             Dependencies::makeRule(depends, enable.isEmpty() ? QStringList() : QStringList{enable}, {}));
     }

@@ -68,16 +68,25 @@ namespace {
         return UiPage::fromJson(QJsonDocument::fromJson(json).object());
     }
 
-    // A view over its own model, as the wizard builds them.
+    // A view over its own model and run state, as the wizard builds them.
     struct Fixture
     {
+        WizardState state;
         QuestionnairePage model;
         InputPage page;
 
-        Fixture(int pageId, const UiPage& definition, const QDir& uiDir = QDir())
-            : model(pageId, definition, WizardState::instance())
-            , page(model, WizardState::instance(), uiDir)
+        Fixture(int pageId, const UiPage& definition, const QDir& uiDir = QDir(), const Tags& restored = Tags())
+            : model(pageId, definition, restore(state, restored))
+            , page(model, state, uiDir)
         {
+        }
+
+        static WizardState& restore(WizardState& state, const Tags& restored)
+        {
+            for (auto it = restored.constBegin(); it != restored.constEnd(); ++it) {
+                state.setRestoredValue(it.key(), it.value());
+            }
+            return state;
         }
     };
 } // namespace
@@ -88,7 +97,6 @@ class TestInputPage : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void everyItemType();
     void pageWithoutItems();
     void acceptabilityMatchesTheLineEdit_data();
@@ -119,11 +127,6 @@ void TestInputPage::initTestCase()
     QVERIFY(picture.save(m_dir.filePath(QStringLiteral("pic.png"))));
     m_normal = QLabel().palette().color(QPalette::WindowText);
     QVERIFY(m_normal != QColor(Qt::darkRed));
-}
-
-void TestInputPage::init()
-{
-    WizardState::instance().reset();
 }
 
 QJsonArray TestInputPage::walkPages()
@@ -271,7 +274,7 @@ void TestInputPage::pageWithoutItems()
     QVERIFY(!f.page.layout());
     QVERIFY(f.page.model().fields().isEmpty());
     QVERIFY(f.page.isComplete());
-    QCOMPARE(WizardState::instance().dependencyRules.value(QStringLiteral("PAGE:2")).disableValues,
+    QCOMPARE(f.state.dependencyRules().value(QStringLiteral("PAGE:2")).disableValues,
              QStringList({QString(), QStringLiteral("0")}));
 }
 
@@ -367,16 +370,16 @@ void TestInputPage::lineEditChangeDoesNotRerunDependencies()
 
 void TestInputPage::restoredValuesAndDefaults()
 {
-    WizardState& state = WizardState::instance();
-    state.setRestoredValue(QStringLiteral("C"), QStringLiteral("1"));
-    state.setRestoredValue(QStringLiteral("L"), QStringLiteral("restored"));
-    state.setRestoredValue(QStringLiteral("E"), QString());
+    const Tags restored{{QStringLiteral("C"), QStringLiteral("1")},
+                        {QStringLiteral("L"), QStringLiteral("restored")},
+                        {QStringLiteral("E"), QString()}};
     Fixture f(2, uiPage(R"({"items":[
         {"type":"combobox","paramName":"C","values":["A","B"],"paramValues":["1","2"],"default":"B"},
         {"type":"combobox","paramName":"N","values":["A","B"],"paramValues":["1","2"],"default":"B"},
         {"paramName":"L","default":"default"},
         {"paramName":"E","default":"default","mandatory":false},
-        {"paramName":"M","default":10}]})"));
+        {"paramName":"M","default":10}]})"),
+              QDir(), restored);
     QCOMPARE(combo(&f.page, QStringLiteral("C"))->currentText(), QStringLiteral("A"));
     QCOMPARE(combo(&f.page, QStringLiteral("N"))->currentText(), QStringLiteral("B"));
     QCOMPARE(edit(&f.page, QStringLiteral("L"))->text(), QStringLiteral("restored"));
@@ -389,7 +392,7 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     Plenwick wizard;
     wizard.rebuildInputPages(walkPages(), QDir(QStringLiteral(PLENWICK_TEST_DATA_DIR "/questionnaire")));
     QCOMPARE(wizard.pageIds(), QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    wizard.setStartId(wizard.loadPageId);
+    wizard.setStartId(wizard.loadPageId());
     wizard.show();
     QCOMPARE(wizard.currentId(), 1);
     wizard.next();
@@ -446,9 +449,9 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     next->click();
     QCOMPARE(wizard.currentId(), 7);
     next->click();
-    QCOMPARE(wizard.currentId(), wizard.finishPageId);
+    QCOMPARE(wizard.currentId(), wizard.finishPageId());
 
-    const Tags tags = WizardState::instance().allTags();
+    const Tags tags = wizard.state().allTags();
     QCOMPARE(tags.value(QStringLiteral("MODE")), QStringLiteral("static"));
     QCOMPARE(tags.value(QStringLiteral("LAN_IP")), QStringLiteral("192.168.1.1"));
     QCOMPARE(tags.value(QStringLiteral("LAN_PREFIX_LEN")), QStringLiteral("24"));
@@ -461,19 +464,19 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     // Pages skipped this time keep what they collected on the earlier visit.
     QCOMPARE(tags.value(QStringLiteral("MTU")), QStringLiteral("1500"));
     QVERIFY(tags.contains(QStringLiteral("DEBUG")));
-    QCOMPARE(WizardState::instance().pageTags.keys(), QList<int>({2, 3, 4, 5, 6, 7}));
+    QCOMPARE(wizard.state().pageTags().keys(), QList<int>({2, 3, 4, 5, 6, 7}));
 }
 
 void TestInputPage::rebuildDropsTagsOfRemovedPages()
 {
     Plenwick wizard;
     wizard.rebuildInputPages(walkPages(), QDir());
-    wizard.setStartId(wizard.loadPageId);
+    wizard.setStartId(wizard.loadPageId());
     wizard.show();
     wizard.next();
-    QVERIFY(WizardState::instance().pageTags.contains(2));
+    QVERIFY(wizard.state().pageTags().contains(2));
     wizard.rebuildInputPages(QJsonArray{QJsonObject()}, QDir());
-    QVERIFY(WizardState::instance().pageTags.isEmpty());
+    QVERIFY(wizard.state().pageTags().isEmpty());
 }
 
 QTEST_MAIN(TestInputPage)

@@ -14,7 +14,6 @@ class TestQuestionnaire : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void pagesAndFields();
     void walkStopsAtEmptyMandatoryField();
     void walk_data();
@@ -47,14 +46,10 @@ QList<UiPage> TestQuestionnaire::pages(const QByteArray& json)
     return UiFile::fromData(json).parsedPages();
 }
 
-void TestQuestionnaire::init()
-{
-    WizardState::instance().reset();
-}
-
 void TestQuestionnaire::pagesAndFields()
 {
-    Questionnaire questionnaire(walkPages());
+    WizardState state;
+    Questionnaire questionnaire(walkPages(), state);
     QCOMPARE(questionnaire.pageCount(), 6);
     QCOMPARE(questionnaire.firstPageId(), 2);
     QCOMPARE(questionnaire.finishPageId(), 8);
@@ -72,17 +67,17 @@ void TestQuestionnaire::pagesAndFields()
     QCOMPARE(mode.kind(), QuestionnaireField::Kind::ComboBox);
     QCOMPARE(mode.value(), QStringLiteral("static"));
     QCOMPARE(questionnaire.page(2)->fields().at(3).value(), QStringLiteral("1"));
-
-    const WizardState& state = WizardState::instance();
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("PAGE:3")).depends, QStringLiteral("VOICE"));
-    QCOMPARE(state.dependencyRules.value(QStringLiteral("LAN_IP")).enableValues, QStringList{QStringLiteral("static")});
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("PAGE:3")).depends, QStringLiteral("VOICE"));
+    QCOMPARE(state.dependencyRules().value(QStringLiteral("LAN_IP")).enableValues,
+             QStringList{QStringLiteral("static")});
     // Building collects nothing yet.
-    QVERIFY(state.pageTags.isEmpty());
+    QVERIFY(state.pageTags().isEmpty());
 }
 
 void TestQuestionnaire::walkStopsAtEmptyMandatoryField()
 {
-    Questionnaire questionnaire(walkPages());
+    WizardState state;
+    Questionnaire questionnaire(walkPages(), state);
     const Questionnaire::Walk walk = questionnaire.walk();
     QVERIFY(!walk.finished);
     QCOMPARE(walk.visitedPageIds, QList<int>({2, 3, 7}));
@@ -96,7 +91,7 @@ void TestQuestionnaire::walkStopsAtEmptyMandatoryField()
     QCOMPARE(refusal.reason, FieldRefusal::Reason::EmptyMandatory);
     QCOMPARE(refusal.describe(), QStringLiteral("Summary: 'Contact' (CONTACT) must not be empty"));
     // The shown page has collected already, as the wizard's page does when it is shown.
-    QCOMPARE(WizardState::instance().pageTags.value(7).value(QStringLiteral("FUTURE")), QStringLiteral("1"));
+    QCOMPARE(state.pageTags().value(7).value(QStringLiteral("FUTURE")), QStringLiteral("1"));
 }
 
 void TestQuestionnaire::walk_data()
@@ -145,11 +140,12 @@ void TestQuestionnaire::walk_data()
 
 void TestQuestionnaire::walk()
 {
+    WizardState state;
     QFETCH(QStringList, values);
     QFETCH(QList<int>, visited);
     QFETCH(Tags, tags);
 
-    Questionnaire questionnaire(walkPages());
+    Questionnaire questionnaire(walkPages(), state);
     for (const QString& value : values) {
         QCOMPARE(questionnaire.setValue(value.section(QLatin1Char('='), 0, 0), value.section(QLatin1Char('='), 1)), 1);
     }
@@ -159,12 +155,13 @@ void TestQuestionnaire::walk()
     QVERIFY(walk.refusals.isEmpty());
     QCOMPARE(walk.visitedPageIds, visited);
     QCOMPARE(questionnaire.tags(), tags);
-    QCOMPARE(questionnaire.tags(), WizardState::instance().allTags());
+    QCOMPARE(questionnaire.tags(), state.allTags());
 }
 
 void TestQuestionnaire::refusedByValidator()
 {
-    Questionnaire questionnaire(walkPages());
+    WizardState state;
+    Questionnaire questionnaire(walkPages(), state);
     questionnaire.setValue(QStringLiteral("CONTACT"), QStringLiteral("ops"));
     questionnaire.setValue(QStringLiteral("PORT"), QStringLiteral("70000"));
     const Questionnaire::Walk walk = questionnaire.walk();
@@ -181,7 +178,8 @@ void TestQuestionnaire::refusedByValidator()
 
 void TestQuestionnaire::disabledFieldIsAcceptableAndStillCollected()
 {
-    Questionnaire questionnaire(walkPages());
+    WizardState state;
+    Questionnaire questionnaire(walkPages(), state);
     questionnaire.setValue(QStringLiteral("CONTACT"), QStringLiteral("ops"));
     questionnaire.setValue(QStringLiteral("MODE"), QStringLiteral("dhcp"));
     questionnaire.setValue(QStringLiteral("LAN_IP"), QStringLiteral("not an address"));
@@ -199,10 +197,12 @@ void TestQuestionnaire::disabledFieldIsAcceptableAndStillCollected()
 
 void TestQuestionnaire::setValue()
 {
+    WizardState state;
     Questionnaire questionnaire(pages(R"({"pages":[{"items":[
         {"paramName":"A"},
         {"type":"combobox","paramName":"C","values":["x","y","z"],"paramValues":["1","2"]}]},
-        {"items":[{"paramName":"A"}]}]})"));
+        {"items":[{"paramName":"A"}]}]})"),
+                                state);
     QCOMPARE(questionnaire.setValue(QStringLiteral("A"), QStringLiteral("v")), 2);
     QCOMPARE(questionnaire.page(2)->fields().at(0).value(), QStringLiteral("v"));
     QCOMPARE(questionnaire.page(3)->fields().at(0).value(), QStringLiteral("v"));
@@ -222,14 +222,14 @@ void TestQuestionnaire::setValue()
 
 void TestQuestionnaire::restoredValues()
 {
-    WizardState& state = WizardState::instance();
+    WizardState state;
     state.setRestoredValue(QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0"));
     state.setRestoredValue(QStringLiteral("VOICE"), QStringLiteral("0"));
     state.setRestoredValue(QStringLiteral("ADVANCED"), QStringLiteral("Yes")); // shown text: no match
     state.setRestoredValue(QStringLiteral("CONTACT"), QStringLiteral("restored"));
     state.setRestoredValue(QStringLiteral("LAN_PREFIX_LEN"), QStringLiteral("8")); // derived: no field
 
-    Questionnaire questionnaire(walkPages());
+    Questionnaire questionnaire(walkPages(), state);
     const Questionnaire::Walk walk = questionnaire.walk();
     QVERIFY(walk.finished);
     QCOMPARE(walk.visitedPageIds, QList<int>({2, 7}));
@@ -243,19 +243,20 @@ void TestQuestionnaire::restoredValues()
 
 void TestQuestionnaire::comboRestoredByTagValueDefaultByShownText()
 {
+    WizardState state;
     const QByteArray json = R"({"pages":[{"items":[
         {"type":"combobox","paramName":"C","values":["A","B"],"paramValues":["1","2"],"default":"B"},
         {"type":"combobox","paramName":"D","values":["A","B","A"],"default":"A"},
         {"type":"combobox","paramName":"E","values":["A","B"],"default":"2"}]}]})";
     {
-        Questionnaire questionnaire(pages(json));
+        Questionnaire questionnaire(pages(json), state);
         QCOMPARE(questionnaire.page(2)->fields().at(0).currentIndex(), 1);
         QCOMPARE(questionnaire.page(2)->fields().at(1).currentIndex(), 2); // the last equal row
         QCOMPARE(questionnaire.page(2)->fields().at(2).currentIndex(), 0); // no such row
     }
-    WizardState::instance().setRestoredValue(QStringLiteral("C"), QStringLiteral("1"));
-    WizardState::instance().setRestoredValue(QStringLiteral("D"), QStringLiteral("nothing"));
-    Questionnaire restored(pages(json));
+    state.setRestoredValue(QStringLiteral("C"), QStringLiteral("1"));
+    state.setRestoredValue(QStringLiteral("D"), QStringLiteral("nothing"));
+    Questionnaire restored(pages(json), state);
     QCOMPARE(restored.page(2)->fields().at(0).currentIndex(), 0);
     QCOMPARE(restored.page(2)->fields().at(0).value(), QStringLiteral("1"));
     QCOMPARE(restored.page(2)->fields().at(1).currentIndex(), 2);
@@ -263,13 +264,13 @@ void TestQuestionnaire::comboRestoredByTagValueDefaultByShownText()
 
 void TestQuestionnaire::rebuildingReplacesRulesAndTags()
 {
-    WizardState& state = WizardState::instance();
-    state.dependencyRules.insert(QStringLiteral("PAGE:3"), Dependencies::makeRule(QStringLiteral("GONE"), {}, {}));
+    WizardState state;
+    state.setDependencyRule(QStringLiteral("PAGE:3"), Dependencies::makeRule(QStringLiteral("GONE"), {}, {}));
     state.setTag(3, QStringLiteral("OLD"), QStringLiteral("1"));
 
-    Questionnaire questionnaire(pages(R"({"pages":[{"items":[{"paramName":"A","default":"a"}]},{}]})"));
-    QVERIFY(state.dependencyRules.isEmpty());
-    QVERIFY(state.pageTags.isEmpty());
+    Questionnaire questionnaire(pages(R"({"pages":[{"items":[{"paramName":"A","default":"a"}]},{}]})"), state);
+    QVERIFY(state.dependencyRules().isEmpty());
+    QVERIFY(state.pageTags().isEmpty());
     const Questionnaire::Walk walk = questionnaire.walk();
     QVERIFY(walk.finished);
     QCOMPARE(walk.visitedPageIds, QList<int>({2, 3}));
@@ -278,13 +279,14 @@ void TestQuestionnaire::rebuildingReplacesRulesAndTags()
 
 void TestQuestionnaire::pageWithoutItems()
 {
-    Questionnaire questionnaire(pages(R"({"pages":[{"title":"Only a title"}]})"));
+    WizardState state;
+    Questionnaire questionnaire(pages(R"({"pages":[{"title":"Only a title"}]})"), state);
     QCOMPARE(questionnaire.page(2)->title(), QStringLiteral("Only a title"));
     QCOMPARE(questionnaire.page(2)->subtitle(), QStringLiteral(" "));
     QVERIFY(questionnaire.page(2)->isComplete());
     QVERIFY(questionnaire.walk().finished);
 
-    Questionnaire empty(QList<UiPage>{});
+    Questionnaire empty(QList<UiPage>{}, state);
     QCOMPARE(empty.finishPageId(), 2);
     const Questionnaire::Walk walk = empty.walk();
     QVERIFY(walk.finished);
@@ -293,10 +295,12 @@ void TestQuestionnaire::pageWithoutItems()
 
 void TestQuestionnaire::invalidValidatorWarnsAndAcceptsNothing()
 {
+    WizardState state;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("BROKEN.*\\(\\[0-9")));
     Questionnaire questionnaire(pages(R"({"pages":[{"title":"P","items":[
         {"label":"Broken","paramName":"BROKEN","validator":"([0-9","default":"1"},
-        {"label":"Optional","paramName":"OPT","validator":"([0-9","mandatory":false}]}]})"));
+        {"label":"Optional","paramName":"OPT","validator":"([0-9","mandatory":false}]}]})"),
+                                state);
     QCOMPARE(questionnaire.pageCount(), 1);
     const QuestionnairePage* page = questionnaire.page(2);
     QVERIFY(!page->fields().at(0).isAcceptable());

@@ -11,7 +11,6 @@ class TestTagCollection : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void derivedValues_data();
     void derivedValues();
     void derivedNames_data();
@@ -19,11 +18,6 @@ private slots:
     void collectReplacesThePageMap();
     void laterItemWins();
 };
-
-void TestTagCollection::init()
-{
-    WizardState::instance().reset();
-}
 
 void TestTagCollection::derivedValues_data()
 {
@@ -105,7 +99,7 @@ void TestTagCollection::derivedNames()
 
 void TestTagCollection::collectReplacesThePageMap()
 {
-    WizardState& state = WizardState::instance();
+    WizardState state;
     state.setTag(2, QStringLiteral("OLD"), QStringLiteral("x"));
     state.setTag(3, QStringLiteral("OTHER"), QStringLiteral("y"));
 
@@ -113,21 +107,21 @@ void TestTagCollection::collectReplacesThePageMap()
                            {{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
                             {QStringLiteral("NAME_STRING"), QStringLiteral("abc")}},
                            state);
-    QCOMPARE(state.pageTags.value(2),
+    QCOMPARE(state.pageTags().value(2),
              (Tags{{QStringLiteral("LAN_NETMASK"), QStringLiteral("255.255.0.0")},
                    {QStringLiteral("LAN_PREFIX_LEN"), QStringLiteral("16")},
                    {QStringLiteral("LAN_WILDCARD_MASK"), QStringLiteral("0.0.255.255")},
                    {QStringLiteral("NAME_STRING"), QStringLiteral("abc")},
                    {QStringLiteral("NAME_STRING_LEN"), QStringLiteral("3")}}));
-    QCOMPARE(state.pageTags.value(3), (Tags{{QStringLiteral("OTHER"), QStringLiteral("y")}}));
+    QCOMPARE(state.pageTags().value(3), (Tags{{QStringLiteral("OTHER"), QStringLiteral("y")}}));
 
     TagCollection::collect(2, {}, state);
-    QVERIFY(!state.pageTags.contains(2));
+    QVERIFY(!state.pageTags().contains(2));
 }
 
 void TestTagCollection::laterItemWins()
 {
-    WizardState& state = WizardState::instance();
+    WizardState state;
     // The second field's own value replaces the first field's derived tag of the same name.
     TagCollection::collect(2,
                            {{QStringLiteral("A_NETMASK"), QStringLiteral("255.0.0.0")},
@@ -135,8 +129,8 @@ void TestTagCollection::laterItemWins()
                             {QStringLiteral("B"), QStringLiteral("1")},
                             {QStringLiteral("B"), QStringLiteral("2")}},
                            state);
-    QCOMPARE(state.pageTags.value(2).value(QStringLiteral("A_PREFIX_LEN")), QStringLiteral("manual"));
-    QCOMPARE(state.pageTags.value(2).value(QStringLiteral("B")), QStringLiteral("2"));
+    QCOMPARE(state.pageTags().value(2).value(QStringLiteral("A_PREFIX_LEN")), QStringLiteral("manual"));
+    QCOMPARE(state.pageTags().value(2).value(QStringLiteral("B")), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestTagCollection)

@@ -35,17 +35,33 @@ private slots:
 private:
     struct Fixture
     {
+        WizardState state;
         QWizard wizard;
-        FinishPage* page = new FinishPage;
+        FinishPage* page = new FinishPage(state);
 
         Fixture()
         {
             wizard.setPage(7, page);
-            wizard.restart(); // enters the page
+        }
+        void enter()
+        {
+            wizard.restart();
         }
         bool finishEnabled() const
         {
             return wizard.button(QWizard::FinishButton)->isEnabled();
+        }
+        QTextEdit* reviewText() const
+        {
+            return page->findChild<QTextEdit*>(QStringLiteral("reviewText"));
+        }
+        QPushButton* saveButton() const
+        {
+            return page->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        }
+        QPushButton* loadButton() const
+        {
+            return page->findChild<QPushButton*>(QStringLiteral("loadButton"));
         }
     };
 
@@ -69,91 +85,87 @@ void TestFinishPage::initTestCase()
 
 void TestFinishPage::init()
 {
-    WizardState::instance().reset();
     Prompts::clear();
 }
 
 void TestFinishPage::showsGeneratedConfiguration()
 {
-    WizardState& state = WizardState::instance();
-    state.templateLines
-        = QStringList({QStringLiteral("[Section]"), QStringLiteral("ip = %IP%"), QString(), QString(),
-                       QStringLiteral("#if %IP% = 10.0.0.3"), QStringLiteral("late = 1"), QStringLiteral("#endif")});
+    Fixture f;
+    WizardState& state = f.state;
+    state.setTemplateLines(
+        QStringList({QStringLiteral("[Section]"), QStringLiteral("ip = %IP%"), QString(), QString(),
+                     QStringLiteral("#if %IP% = 10.0.0.3"), QStringLiteral("late = 1"), QStringLiteral("#endif")}));
     state.setTag(2, QStringLiteral("IP"), QStringLiteral("10.0.0.2"));
     state.setTag(3, QStringLiteral("IP"), QStringLiteral("10.0.0.3"));
 
-    Fixture f;
+    f.enter();
     // The later page's answer wins for substitution and conditions alike.
     const QStringList expected
         = {QStringLiteral("[Section]"), QStringLiteral("ip = 10.0.0.3"), QString(), QStringLiteral("late = 1")};
-    QCOMPARE(f.page->outputLines, expected);
-    QCOMPARE(f.page->fileType, 1);
-    QCOMPARE(f.page->apiType, 0);
-    QCOMPARE(f.page->reviewText->toPlainText(), expected.join(QLatin1Char('\n')));
-    QCOMPARE(f.page->reviewText->document()->blockCount(), expected.size());
-    QCOMPARE(f.page->reviewText->textCursor().position(), 0);
-    QVERIFY(f.page->reviewText->isReadOnly());
-    QCOMPARE(f.page->reviewText->font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(f.page->reviewText->fontFamily(), QStringLiteral("Courier New"));
+    QCOMPARE(f.page->outputLines(), expected);
+    QCOMPARE(f.page->fileType(), 1);
+    QCOMPARE(f.page->apiType(), 0);
+    QCOMPARE(f.reviewText()->toPlainText(), expected.join(QLatin1Char('\n')));
+    QCOMPARE(f.reviewText()->document()->blockCount(), expected.size());
+    QCOMPARE(f.reviewText()->textCursor().position(), 0);
+    QVERIFY(f.reviewText()->isReadOnly());
+    QCOMPARE(f.reviewText()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(f.reviewText()->fontFamily(), QStringLiteral("Courier New"));
     auto* grid = qobject_cast<QGridLayout*>(f.page->layout());
     QVERIFY(grid);
-    QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.page->reviewText);
+    QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.reviewText());
     QVERIFY(!grid->itemAtPosition(1, 0) && !grid->itemAtPosition(1, 1));
-    QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.page->loadButton);
-    QCOMPARE(grid->itemAtPosition(1, 3)->widget(), f.page->saveButton);
-    QCOMPARE(f.page->saveButton->text(), QStringLiteral("Save File"));
-    QCOMPARE(f.page->loadButton->text(), QStringLiteral("Load to Device"));
-    QVERIFY(f.page->loadButton->isEnabled());
-    QVERIFY(f.page->saveButton->isEnabled());
+    QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.loadButton());
+    QCOMPARE(grid->itemAtPosition(1, 3)->widget(), f.saveButton());
+    QCOMPARE(f.saveButton()->text(), QStringLiteral("Save File"));
+    QCOMPARE(f.loadButton()->text(), QStringLiteral("Load to Device"));
+    QVERIFY(f.loadButton()->isEnabled());
+    QVERIFY(f.saveButton()->isEnabled());
     QVERIFY(!f.page->isComplete());
-    QVERIFY(!f.page->completed);
     QVERIFY(!f.finishEnabled());
     // The highlighter is at work on the view.
-    QVERIFY(!f.page->reviewText->document()->firstBlock().layout()->formats().isEmpty());
+    QVERIFY(!f.reviewText()->document()->firstBlock().layout()->formats().isEmpty());
 }
 
 void TestFinishPage::reenteringRegenerates()
 {
-    WizardState& state = WizardState::instance();
-    state.templateLines = QStringList({QStringLiteral("configure voip"), QStringLiteral("  name %NAME%")});
-    state.setTag(2, QStringLiteral("NAME"), QStringLiteral("one"));
     Fixture f;
-    QCOMPARE(f.page->fileType, 3);
-    f.page->reviewText->moveCursor(QTextCursor::End);
+    WizardState& state = f.state;
+    state.setTemplateLines(QStringList({QStringLiteral("configure voip"), QStringLiteral("  name %NAME%")}));
+    state.setTag(2, QStringLiteral("NAME"), QStringLiteral("one"));
+    f.enter();
+    QCOMPARE(f.page->fileType(), 3);
+    f.reviewText()->moveCursor(QTextCursor::End);
 
     state.setTag(2, QStringLiteral("NAME"), QStringLiteral("two"));
-    state.templateLines.prepend(QStringLiteral("#api web"));
+    state.setTemplateLines(QStringList{QStringLiteral("#api web")} + state.templateLines());
     f.wizard.restart();
-    QCOMPARE(f.page->reviewText->toPlainText(), QStringLiteral("configure voip\n  name two"));
-    QCOMPARE(f.page->reviewText->textCursor().position(), 0);
-    QCOMPARE(f.page->apiType, 2);
-    QVERIFY(f.page->loadButton->isEnabled());
+    QCOMPARE(f.reviewText()->toPlainText(), QStringLiteral("configure voip\n  name two"));
+    QCOMPARE(f.reviewText()->textCursor().position(), 0);
+    QCOMPARE(f.page->apiType(), 2);
+    QVERIFY(f.loadButton()->isEnabled());
 }
 
 void TestFinishPage::markerDisablesLoadAndSaveCompletes()
 {
+    Fixture f;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    WizardState& state = WizardState::instance();
-    state.templateLines
-        = QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("b = 2")});
-    state.templatePath = QStringLiteral("/templates/gw.template");
+    WizardState& state = f.state;
+    state.setTemplateLines(
+        QStringList({QStringLiteral("a = 1"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("b = 2")}));
+    state.setTemplatePath(QStringLiteral("/templates/gw.template"));
     state.setTag(2, QStringLiteral("X"), QStringLiteral("1"));
 
-    Fixture f;
-    QCOMPARE(f.page->apiType, 3);
-    QVERIFY(!f.page->loadButton->isEnabled());
-    QVERIFY(f.page->saveButton->isEnabled());
-    const QMap<QString, QStringList> files
-        = FinishPage::splitOutputFiles(f.page->outputLines, QStringLiteral("C:/cfg/site.a.ini"));
-    QCOMPARE(files,
-             (QMap<QString, QStringList>{{QStringLiteral("C:/cfg/site.a.ini"), {QStringLiteral("a = 1")}},
-                                         {QStringLiteral("C:/cfg/site_2.a.ini"), {QStringLiteral("b = 2")}}}));
+    f.enter();
+    QCOMPARE(f.page->apiType(), 3);
+    QVERIFY(!f.loadButton()->isEnabled());
+    QVERIFY(f.saveButton()->isEnabled());
 
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
     Prompts::setNextFileName(chosen);
     QSignalSpy completeChanged(f.page, &QWizardPage::completeChanged);
-    f.page->saveButton->click();
+    f.saveButton()->click();
 
     QCOMPARE(Prompts::shown().size(), 1);
     QCOMPARE(Prompts::shown().at(0).kind, QStringLiteral("save"));
@@ -163,32 +175,33 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site_2.ini"))), QStringList({QStringLiteral("b = 2"), QString()}));
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site.tags"))),
              QStringList({chosen, QStringLiteral("/templates/gw.template"), QStringLiteral("%X% 1"), QString()}));
-    QCOMPARE(state.outputFileName, chosen);
+    QCOMPARE(state.outputFileName(), chosen);
     QCOMPARE(completeChanged.count(), 1);
     QVERIFY(f.page->isComplete());
-    QVERIFY(f.page->completed);
     QVERIFY(f.finishEnabled());
 }
 
 void TestFinishPage::cancelledSaveChangesNothing()
 {
-    WizardState& state = WizardState::instance();
-    state.templateLines = QStringList({QStringLiteral("configure data")});
     Fixture f;
+    WizardState& state = f.state;
+    state.setTemplateLines(QStringList({QStringLiteral("configure data")}));
+    f.enter();
     Prompts::setNextFileName(QString());
     f.page->saveFile();
     QCOMPARE(Prompts::lastDirectories(), QStringList{QStringLiteral("cli.txt")});
-    QVERIFY(state.outputFileName.isEmpty());
+    QVERIFY(state.outputFileName().isEmpty());
     QVERIFY(!f.page->isComplete());
     QVERIFY(Prompts::warningsShown().isEmpty());
 }
 
 void TestFinishPage::failedSaveWarnsAndStaysIncomplete()
 {
+    Fixture f;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    WizardState::instance().templateLines = QStringList({QStringLiteral("a")});
-    Fixture f;
+    f.state.setTemplateLines(QStringList({QStringLiteral("a")}));
+    f.enter();
 
     // A directory where the tags file belongs cannot be replaced by a file.
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site.tags")));
@@ -207,17 +220,18 @@ void TestFinishPage::failedSaveWarnsAndStaysIncomplete()
 
 void TestFinishPage::secondSaveProposesFirstPath()
 {
+    Fixture f;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    WizardState& state = WizardState::instance();
-    state.templateLines = QStringList({QStringLiteral("first")});
-    state.outputFileName = QStringLiteral("gw.cfg");
-    Fixture f;
+    WizardState& state = f.state;
+    state.setTemplateLines(QStringList({QStringLiteral("first")}));
+    state.setOutputFileName(QStringLiteral("gw.cfg"));
+    f.enter();
 
     const QString chosen = dir.filePath(QStringLiteral("gw.cfg"));
     Prompts::setNextFileName(chosen);
     f.page->saveFile();
-    state.templateLines = QStringList({QStringLiteral("second")});
+    state.setTemplateLines(QStringList({QStringLiteral("second")}));
     f.wizard.restart();
     Prompts::setNextFileName(chosen);
     f.page->saveFile();
@@ -229,10 +243,11 @@ void TestFinishPage::secondSaveProposesFirstPath()
 
 void TestFinishPage::markupShownAsWritten()
 {
-    const QStringList lines = {QStringLiteral("<b>bold</b>"), QStringLiteral("a &amp; b"), QStringLiteral("<br>")};
-    WizardState::instance().templateLines = lines;
     Fixture f;
-    QCOMPARE(f.page->reviewText->toPlainText(), lines.join(QLatin1Char('\n')));
+    const QStringList lines = {QStringLiteral("<b>bold</b>"), QStringLiteral("a &amp; b"), QStringLiteral("<br>")};
+    f.state.setTemplateLines(lines);
+    f.enter();
+    QCOMPARE(f.reviewText()->toPlainText(), lines.join(QLatin1Char('\n')));
 }
 
 void TestFinishPage::deviceLoad_data()
@@ -245,11 +260,12 @@ void TestFinishPage::deviceLoad_data()
 
 void TestFinishPage::deviceLoad()
 {
+    Fixture f;
     QFETCH(bool, succeeds);
 
-    WizardState::instance().templateLines = QStringList({QStringLiteral("#api rest"), QStringLiteral("a = 1")});
-    Fixture f;
-    QVERIFY(f.page->loadButton->isEnabled());
+    f.state.setTemplateLines(QStringList({QStringLiteral("#api rest"), QStringLiteral("a = 1")}));
+    f.enter();
+    QVERIFY(f.loadButton()->isEnabled());
 
     bool dialogSeen = false;
     QTimer::singleShot(0, this, [&] {
@@ -263,7 +279,7 @@ void TestFinishPage::deviceLoad()
         }
     });
     QSignalSpy completeChanged(f.page, &QWizardPage::completeChanged);
-    f.page->loadButton->click();
+    f.loadButton()->click();
 
     QVERIFY(dialogSeen);
     QCOMPARE(f.page->isComplete(), succeeds);
