@@ -8,6 +8,7 @@ PACKAGES=(
     libquazip1-qt5-dev qtkeychain-qt5-dev zlib1g-dev libdtl-dev
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth x11-utils imagemagick librsvg2-bin fonts-dejavu-core
+    clang-format
 )
 
 missing=()
