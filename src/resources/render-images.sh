@@ -22,3 +22,11 @@ welcome 130 430
 download 48 48
 plenwick 256 256
 LIST
+
+# The application icon at the smaller hicolor theme sizes; the 256 one above serves that size too.
+for size in 16 22 24 32 48 64 128; do
+    mkdir -p "$here/icons/${size}x${size}"
+    rsvg-convert --width "$size" --height "$size" --format png \
+        --output "$here/icons/${size}x${size}/plenwick.png" "$svg/plenwick.svg"
+    echo "$here/icons/${size}x${size}/plenwick.png"
+done
