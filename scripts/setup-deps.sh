@@ -9,6 +9,7 @@ PACKAGES=(
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth x11-utils imagemagick librsvg2-bin fonts-dejavu-core
     clang-format
+    dpkg-dev file desktop-file-utils lintian
 )
 
 missing=()
