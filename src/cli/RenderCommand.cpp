@@ -16,6 +16,9 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <limits>
+#include <optional>
+
 namespace {
     constexpr int Success = RenderCommand::Success;
     constexpr int BadInput = RenderCommand::BadInput;
@@ -23,10 +26,10 @@ namespace {
     constexpr int LoadFailed = RenderCommand::LoadFailed;
 
     DeviceSession::Waits g_waits;
-    // The logout that may follow the end of a run gets this long before the command quits anyway.
-    constexpr int LogoutGraceMs = 15000;
 
     const char* const ProgramName = "plenwick-render";
+    // So that the whole load in milliseconds still fits the timer.
+    constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
 
     QString typeName(int fileType)
     {
@@ -54,6 +57,20 @@ namespace {
         }
     }
 
+    // Device and file text made fit for a terminal: control characters other than tab, and line breaks, become
+    // U+FFFD, so no escape sequence reaches the terminal and every message stays one line.
+    QString printable(QString text)
+    {
+        for (QChar& c : text) {
+            const QChar::Category category = c.category();
+            if ((category == QChar::Other_Control && c != QLatin1Char('\t')) || category == QChar::Separator_Line
+                || category == QChar::Separator_Paragraph) {
+                c = QChar::ReplacementCharacter;
+            }
+        }
+        return text;
+    }
+
     class Command
     {
     public:
@@ -69,11 +86,12 @@ namespace {
     private:
         int fail(int code, const QString& message)
         {
-            m_err << ProgramName << ": " << message << Qt::endl;
+            m_err << ProgramName << ": " << printable(message) << Qt::endl;
             return code;
         }
         bool readPassword(const QString& file, QString& password, QString& error);
-        int load(const RenderResult& result, const QString& host, const QString& username, const QString& password);
+        int load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
+                 int timeoutSeconds);
 
         QTextStream& m_out;
         QTextStream& m_err;
@@ -108,8 +126,12 @@ namespace {
         const QCommandLineOption passwordOption(
             QStringLiteral("password-file"),
             QStringLiteral("Read the device password from file F (\"-\": standard input)."), QStringLiteral("F"));
+        const QCommandLineOption timeoutOption(
+            QStringLiteral("timeout"),
+            QStringLiteral("Give up the device load after SECONDS (default: %1).").arg(DeviceLimits::WholeLoadSeconds),
+            QStringLiteral("SECONDS"), QString::number(DeviceLimits::WholeLoadSeconds));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
-                           usernameOption, passwordOption});
+                           usernameOption, passwordOption, timeoutOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
 
         if (!parser.parse(arguments)) {
@@ -142,6 +164,14 @@ namespace {
         }
         if (parser.value(outputOption).isEmpty() && parser.isSet(outputOption)) {
             return fail(UsageError, QStringLiteral("--output needs a path"));
+        }
+        bool timeoutValid = false;
+        const int timeoutSeconds = parser.value(timeoutOption).toInt(&timeoutValid);
+        if (!timeoutValid || timeoutSeconds < 1 || timeoutSeconds > MaxTimeoutSeconds) {
+            return fail(UsageError,
+                        QStringLiteral("--timeout needs a number of seconds from 1 to %1, got \"%2\"")
+                            .arg(MaxTimeoutSeconds)
+                            .arg(parser.value(timeoutOption)));
         }
 
         // What the load page does with the chosen file.
@@ -195,7 +225,7 @@ namespace {
                                 .arg(page ? page->title() : QString::number(walk.stoppedPageId)));
             }
             for (const FieldRefusal& refusal : walk.refusals) {
-                m_err << ProgramName << ": " << refusal.describe() << Qt::endl;
+                m_err << ProgramName << ": " << printable(refusal.describe()) << Qt::endl;
             }
             return BadInput;
         }
@@ -237,7 +267,7 @@ namespace {
         if (parser.isSet(loadOption)) {
             const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)
                                                                   : Settings::string(Settings::Key::DeviceUsername);
-            return load(result, parser.value(loadOption), username, password);
+            return load(result, parser.value(loadOption), username, password, timeoutSeconds);
         }
         return Success;
     }
@@ -267,43 +297,38 @@ namespace {
         return true;
     }
 
-    int Command::load(const RenderResult& result, const QString& host, const QString& username, const QString& password)
+    int Command::load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
+                      int timeoutSeconds)
     {
-        DeviceSession session(result.outputLines, result.fileType, result.apiType, g_waits);
+        DeviceSession::Waits waits = g_waits;
+        waits.whole = timeoutSeconds * 1000;
+        DeviceSession session(result.outputLines, result.fileType, result.apiType, waits);
         QEventLoop loop;
-        bool ended = false;
-        DeviceSession::Outcome outcome = DeviceSession::Outcome::Failed;
+        std::optional<DeviceSession::Outcome> outcome;
         QObject::connect(&session, &DeviceSession::statusLine, &loop,
                          [this](const QString& text, DeviceSession::LineKind kind) {
                              if (kind == DeviceSession::LineKind::Error) {
                                  m_err << "ERROR: ";
                              }
-                             m_err << text << Qt::endl;
+                             m_err << printable(text) << Qt::endl;
                          });
         QObject::connect(&session, &DeviceSession::ended, &loop, [&](DeviceSession::Outcome o) {
+            if (outcome) {
+                return;
+            }
             if (o == DeviceSession::Outcome::Done) {
                 m_err << "Done" << Qt::endl;
             }
-            if (!ended) {
-                ended = true;
-                outcome = o;
-                if (session.isIdle()) {
-                    loop.quit();
-                }
-            }
-        });
-        QObject::connect(&session, &DeviceSession::idle, &loop, [&]() {
-            if (ended) {
-                loop.quit();
-            }
+            outcome = o;
+            loop.quit();
         });
         session.startSession(host, username, password);
-        if (!ended || !session.isIdle()) {
+        if (!outcome) {
             loop.exec();
         }
-        if (!session.isIdle()) {
-            // A logout still on its way: give it a moment, then leave regardless.
-            QTimer::singleShot(LogoutGraceMs, &loop, &QEventLoop::quit);
+        // A logout on its way gets a moment; requests the run has abandoned get none.
+        if (session.isLoggingOut()) {
+            QTimer::singleShot(DeviceLimits::LogoutGraceMs, &loop, &QEventLoop::quit);
             QObject::connect(&session, &DeviceSession::idle, &loop, &QEventLoop::quit);
             loop.exec();
         }
@@ -317,9 +342,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& out, QTextStre
     return command.run(arguments);
 }
 
-void RenderCommand::setDeviceWaitsForTesting(int putIniMs, int testMs, int resetMs)
+void RenderCommand::setDeviceWaitsForTesting(const DeviceSession::Waits& waits)
 {
-    g_waits.putIni = putIniMs;
-    g_waits.test = testMs;
-    g_waits.reset = resetMs;
+    g_waits = waits;
 }

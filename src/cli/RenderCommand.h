@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceSession.h"
+
 #include <QStringList>
 
 class QIODevice;
@@ -23,6 +25,6 @@ public:
     // input is read for "--password-file -".
     static int run(const QStringList& arguments, QTextStream& out, QTextStream& err, QIODevice* input);
 
-    // How long the device session may take as a whole before the command gives up; tests shorten it.
-    static void setDeviceWaitsForTesting(int putIniMs, int testMs, int resetMs);
+    // The device session's waits, shortened by tests; the limit on the whole load comes from --timeout.
+    static void setDeviceWaitsForTesting(const DeviceSession::Waits& waits);
 };

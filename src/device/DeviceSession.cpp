@@ -83,12 +83,10 @@ namespace {
         return part;
     }
 
-    QNetworkRequest multipartRequest(const QUrl& url)
+    void setMultipartType(QNetworkRequest& request)
     {
-        QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QString(QStringLiteral("multipart/form-data; boundary=") + Boundary));
-        return request;
     }
 
     QByteArray formBody(const QList<QPair<QString, QString>>& pairs)
@@ -102,14 +100,14 @@ namespace {
     }
 
     // Text replies end at the first NUL byte, as the device's pages are C strings.
-    QString replyText(QNetworkReply* reply)
+    QString replyText(const QByteArray& body)
     {
-        return QString::fromUtf8(reply->readAll());
+        return QString::fromUtf8(body.constData());
     }
 
-    QString errorNumber(QNetworkReply* reply)
+    QString errorNumber(QNetworkReply::NetworkError error)
     {
-        return QString::number(static_cast<int>(reply->error()));
+        return QString::number(static_cast<int>(error));
     }
 } // namespace
 
@@ -150,6 +148,15 @@ void DeviceSession::startSession(const QString& host_, const QString& username_,
     username = username_;
     password = password_;
     reloginAfterUpload = false;
+    loggedIn = false;
+    delete wholeRunTimer;
+    wholeRunTimer = nullptr;
+    if (waits.whole > 0) {
+        wholeRunTimer = new QTimer(this);
+        wholeRunTimer->setSingleShot(true);
+        connect(wholeRunTimer, &QTimer::timeout, this, &DeviceSession::wholeRunTimeout);
+        wholeRunTimer->start(waits.whole);
+    }
 
     logMessage(QStringLiteral("Initializing network access manager"));
     if (externalManager) {
@@ -173,6 +180,11 @@ bool DeviceSession::isIdle() const
     return !reply && !(timer && timer->isActive());
 }
 
+bool DeviceSession::isLoggingOut() const
+{
+    return reply && replyHandler == &DeviceSession::finishedLogout;
+}
+
 QNetworkAccessManager* DeviceSession::networkAccessManager() const
 {
     return manager.data();
@@ -183,35 +195,38 @@ QNetworkAccessManager* DeviceSession::networkAccessManager() const
 void DeviceSession::getStatus()
 {
     logMessage(QStringLiteral("Connecting to the device via REST API"));
-    track(manager->get(QNetworkRequest(deviceUrl(QStringLiteral("/api/v1/status")))),
-          &DeviceSession::finishedGetStatus);
+    track(manager->get(newRequest(deviceUrl(QStringLiteral("/api/v1/status")))), &DeviceSession::finishedGetStatus);
 }
 
 void DeviceSession::finishedGetStatus()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    const QNetworkReply::NetworkError error = finished->error();
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    const QNetworkReply::NetworkError error = answer->error;
     if (error == QNetworkReply::AuthenticationRequiredError) {
         logError(QStringLiteral("invalid username/password"));
         fail();
         return;
     }
     if (error > 200 && error < 300) {
-        logMessage(QStringLiteral("REST API is not supported (err=%1)").arg(errorNumber(finished)));
+        logMessage(QStringLiteral("REST API is not supported (err=%1)").arg(errorNumber(error)));
         getLoginPage();
         return;
     }
     if (error != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(finished)));
+        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(error)));
         fail();
         return;
     }
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(finished->readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         logError(QStringLiteral("failed to parse /status API response: ") + parseError.errorString());
         fail();
@@ -246,24 +261,28 @@ void DeviceSession::uploadFile()
         = filePart(QStringLiteral("Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\""), lines)
         + closingDelimiter();
 
-    const QNetworkRequest request
-        = multipartRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
+    QNetworkRequest request = newRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
+    setMultipartType(request);
     track(manager->put(request, body.toLocal8Bit()), &DeviceSession::finishedUploadFile);
 }
 
 void DeviceSession::finishedUploadFile()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("failed to upload file (err=%1)").arg(errorNumber(finished)));
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
+        logError(QStringLiteral("failed to upload file (err=%1)").arg(errorNumber(answer->error)));
         fail();
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(finished->readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         const QJsonValue description = document.object().value(QStringLiteral("description"));
         if (description.isString()) {
@@ -278,17 +297,22 @@ void DeviceSession::finishedUploadFile()
 void DeviceSession::getLoginPage()
 {
     logMessage(QStringLiteral("Connecting to the device via Web API"));
-    track(manager->get(QNetworkRequest(deviceUrl(QString()))), &DeviceSession::finishedLoginPage);
+    loggedIn = false;
+    track(manager->get(newRequest(deviceUrl(QString()))), &DeviceSession::finishedLoginPage);
 }
 
 void DeviceSession::finishedLoginPage()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(finished)));
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
+        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(answer->error)));
         fail();
         return;
     }
@@ -306,17 +330,21 @@ void DeviceSession::sendUsername()
 
 void DeviceSession::finishedSendUsername()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
         logError(QStringLiteral("can't login to the device"));
         fail();
         return;
     }
     // Nothing in this reply fails the login: unreadable XML just leaves the values read so far.
-    QXmlStreamReader xml(replyText(finished));
+    QXmlStreamReader xml(replyText(answer->body));
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
         if (!xml.isStartElement()) {
@@ -358,18 +386,22 @@ void DeviceSession::sendPassword()
 
 void DeviceSession::finishedSendPassword()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
         logError(QStringLiteral("can't login to the device"));
         fail();
         return;
     }
     QString failure = QStringLiteral("invalid username / password");
     bool success = false;
-    QXmlStreamReader xml(replyText(finished));
+    QXmlStreamReader xml(replyText(answer->body));
     while (!xml.atEnd() && !xml.hasError()) {
         xml.readNext();
         if (!xml.isStartElement()) {
@@ -386,6 +418,7 @@ void DeviceSession::finishedSendPassword()
         fail();
         return;
     }
+    loggedIn = true;
     if (reloginAfterUpload) {
         resetDevice();
     } else {
@@ -398,24 +431,25 @@ void DeviceSession::finishedSendPassword()
 void DeviceSession::getFilePage()
 {
     logMessage(QStringLiteral("Getting files page"));
-    track(manager->get(QNetworkRequest(deviceUrl(QStringLiteral("/ConfigurationFile")))),
-          &DeviceSession::finishedFilePage);
+    track(manager->get(newRequest(deviceUrl(QStringLiteral("/ConfigurationFile")))), &DeviceSession::finishedFilePage);
 }
 
 void DeviceSession::finishedFilePage()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't get files page"));
-        logout();
-        fail();
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
+        failStep(QStringLiteral("can't get files page"));
         return;
     }
     QRegExp iniName(QStringLiteral("FS/BOARD_SN\\d+\\.ini"), Qt::CaseSensitive, QRegExp::RegExp);
-    if (iniName.indexIn(replyText(finished)) >= 0) {
+    if (iniName.indexIn(replyText(answer->body)) >= 0) {
         iniPath = iniName.cap(0);
     } else {
         iniPath = QStringLiteral("FS/BOARD.ini");
@@ -426,22 +460,24 @@ void DeviceSession::finishedFilePage()
 void DeviceSession::getINI()
 {
     logMessage(QStringLiteral("Downloading configuration file"));
-    track(manager->get(QNetworkRequest(deviceUrl(QStringLiteral("/") + iniPath))), &DeviceSession::finishedGetINI);
+    track(manager->get(newRequest(deviceUrl(QStringLiteral("/") + iniPath))), &DeviceSession::finishedGetINI);
 }
 
 void DeviceSession::finishedGetINI()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't get configuration file"));
-        logout();
-        fail();
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
         return;
     }
-    const QString ini = replyText(finished);
+    if (answer->error != QNetworkReply::NoError) {
+        failStep(QStringLiteral("can't get configuration file"));
+        return;
+    }
+    const QString ini = replyText(answer->body);
     const QString version = softwareVersion(ini);
     if (version.isEmpty()) {
         logMessage(QStringLiteral("unknown version"));
@@ -470,43 +506,56 @@ void DeviceSession::putINI()
         + closingDelimiter();
 
     startWait(waits.putIni, &DeviceSession::putIniTimeout);
-    track(manager->post(multipartRequest(deviceUrl(upload.path)), body.toLocal8Bit()), &DeviceSession::finishedPutINI);
+    QNetworkRequest request = newRequest(deviceUrl(upload.path));
+    setMultipartType(request);
+    track(manager->post(request, body.toLocal8Bit()), &DeviceSession::finishedPutINI);
     logMessage(QStringLiteral("Waiting for upload to complete"));
 }
 
 void DeviceSession::finishedPutINI()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't upload configuration file"));
-    } else {
-        const QVariant location = finished->header(QNetworkRequest::LocationHeader);
-        if (location.isValid()) {
-            resultUrl = location.toUrl().toString();
-            destroyTimer();
-            getFileResult();
-            return;
-        }
-        logError(QStringLiteral("can't find Location header in response"));
+    if (answer->delivery == Delivery::NoAnswer) {
+        // Only when the no-progress limit is the shorter one; otherwise the upload wait has ended first.
+        destroyTimer();
+        testDevice();
+        return;
     }
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
+        failStep(QStringLiteral("can't upload configuration file"));
+        return;
+    }
+    if (!answer->location.isValid()) {
+        failStep(QStringLiteral("can't find Location header in response"));
+        return;
+    }
+    resultUrl = answer->location.toUrl().toString();
     destroyTimer();
-    logout();
-    fail();
+    getFileResult();
 }
 
 void DeviceSession::getFileResult()
 {
     logMessage(QStringLiteral("Checking upload status"));
-    track(manager->get(QNetworkRequest(QUrl(resultUrl, QUrl::TolerantMode))), &DeviceSession::finishedFileResult);
+    track(manager->get(newRequest(QUrl(resultUrl, QUrl::TolerantMode))), &DeviceSession::finishedFileResult);
 }
 
 void DeviceSession::finishedFileResult()
 {
     // The result page only has to be fetched; what it says is the device's business.
-    if (!takeReply()) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
+        return;
+    }
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
         return;
     }
     if (fileType == TemplateEngine::FileTypeCliIncremental) {
@@ -536,12 +585,25 @@ void DeviceSession::testDevice()
 {
     logMessage(QStringLiteral("Testing whether device is still up"));
     startWait(waits.test, &DeviceSession::testTimeout);
-    track(manager->get(QNetworkRequest(deviceUrl(QString()))), &DeviceSession::finishedTest);
+    track(manager->get(newRequest(deviceUrl(QString()))), &DeviceSession::finishedTest);
 }
 
 void DeviceSession::finishedTest()
 {
-    if (!takeReply()) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
+        return;
+    }
+    if (answer->delivery == Delivery::NoAnswer) {
+        // Silence, as when the test wait ends; once that has ended, there is nothing left to decide.
+        if (timer) {
+            destroyTimer();
+            finish();
+        }
+        return;
+    }
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
         return;
     }
     destroyTimer();
@@ -574,15 +636,24 @@ void DeviceSession::resetDevice()
 
 void DeviceSession::finishedReset()
 {
-    QNetworkReply* finished = takeReply();
-    if (!finished) {
+    const std::optional<Answer> answer = takeAnswer();
+    if (!answer) {
         return;
     }
-    if (finished->error() != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't reset the device"));
-        destroyTimer();
-        logout();
-        fail();
+    if (answer->delivery == Delivery::NoAnswer) {
+        // Silence counts as success, as when the reset wait ends.
+        if (timer) {
+            destroyTimer();
+            finish();
+        }
+        return;
+    }
+    if (answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return;
+    }
+    if (answer->error != QNetworkReply::NoError) {
+        failStep(QStringLiteral("can't reset the device"));
         return;
     }
     destroyTimer();
@@ -599,12 +670,25 @@ void DeviceSession::resetTimeout()
 
 void DeviceSession::logout()
 {
-    track(manager->get(QNetworkRequest(deviceUrl(QStringLiteral("/PressLogOff")))), &DeviceSession::finishedLogout);
+    loggedIn = false;
+    track(manager->get(newRequest(deviceUrl(QStringLiteral("/PressLogOff")))), &DeviceSession::finishedLogout);
 }
 
 void DeviceSession::finishedLogout()
 {
-    takeReply();
+    takeAnswer();
+}
+
+void DeviceSession::wholeRunTimeout()
+{
+    // The outstanding request is given up for good; a logout may still follow.
+    if (reply) {
+        QNetworkReply* givenUp = reply;
+        abandonReply();
+        givenUp->abort();
+    }
+    failStep(QStringLiteral("the load did not end within %1 s").arg((waits.whole + 999) / 1000));
+    settle();
 }
 
 // HTTP authentication, for any request of the run
@@ -637,20 +721,39 @@ void DeviceSession::logError(const QString& text)
     emit statusLine(text, LineKind::Error);
 }
 
+// Every failure of a run ends here: the ERROR line, a logout when the web login had succeeded, the outcome.
+void DeviceSession::failStep(const QString& error)
+{
+    logError(error);
+    destroyTimer();
+    if (loggedIn) {
+        logout();
+    }
+    fail();
+}
+
 void DeviceSession::finish()
 {
     // The caller writes the closing "Done" line when it sees this outcome.
-    emit ended(Outcome::Done);
+    end(Outcome::Done);
 }
 
 void DeviceSession::fail()
 {
-    emit ended(Outcome::Failed);
+    end(Outcome::Failed);
 }
 
 void DeviceSession::stop()
 {
-    emit ended(Outcome::Stopped);
+    end(Outcome::Stopped);
+}
+
+void DeviceSession::end(Outcome outcome)
+{
+    if (wholeRunTimer) {
+        wholeRunTimer->stop();
+    }
+    emit ended(outcome);
 }
 
 // Requests, replies and timers
@@ -660,9 +763,18 @@ QUrl DeviceSession::deviceUrl(const QString& path) const
     return QUrl(QStringLiteral("http://") + host + path, QUrl::TolerantMode);
 }
 
+QNetworkRequest DeviceSession::newRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(waits.noProgress);
+    // Qt would inflate a compressed reply before the session can count its bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
+    return request;
+}
+
 QNetworkRequest DeviceSession::formRequest(const QString& path) const
 {
-    QNetworkRequest request(deviceUrl(path));
+    QNetworkRequest request = newRequest(deviceUrl(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     return request;
 }
@@ -670,23 +782,73 @@ QNetworkRequest DeviceSession::formRequest(const QString& path) const
 void DeviceSession::track(QNetworkReply* newReply, Handler handler)
 {
     reply = newReply;
+    replyHandler = handler;
+    replyBody = std::make_shared<Body>();
+    // The body is read as it arrives, also after the session has abandoned the reply, so a device that sends
+    // without end is cut off at the cap rather than filling the memory.
+    newReply->setReadBufferSize(DeviceLimits::ReadChunkBytes);
+    connect(newReply, &QNetworkReply::readyRead, newReply, [newReply, body = replyBody]() {
+        if (body->tooLarge) {
+            return;
+        }
+        body->bytes += newReply->readAll();
+        if (body->bytes.size() > DeviceLimits::MaxReplyBytes) {
+            body->tooLarge = true;
+            body->bytes.clear();
+            newReply->abort();
+        }
+    });
     connect(newReply, &QNetworkReply::finished, this, handler);
     connect(newReply, &QNetworkReply::finished, this, &DeviceSession::settle);
 }
 
-QNetworkReply* DeviceSession::takeReply()
+std::optional<DeviceSession::Answer> DeviceSession::takeAnswer()
 {
     auto* finished = qobject_cast<QNetworkReply*>(sender());
     if (finished && finished != reply) {
         finished->deleteLater();
-        return nullptr;
+        return std::nullopt;
     }
     finished = reply;
+    const std::shared_ptr<Body> body = replyBody;
     reply = nullptr;
-    if (finished) {
-        finished->deleteLater();
+    replyHandler = nullptr;
+    replyBody.reset();
+    if (!finished) {
+        return std::nullopt;
     }
-    return finished;
+    finished->deleteLater();
+
+    Answer answer;
+    answer.error = finished->error();
+    if (body->tooLarge) {
+        answer.delivery = Delivery::TooLarge;
+    } else if (answer.error == QNetworkReply::OperationCanceledError) {
+        // The session aborts only replies it has already let go; this one ran into the no-progress limit.
+        answer.delivery = Delivery::NoAnswer;
+    } else {
+        body->bytes += finished->readAll();
+        if (body->bytes.size() > DeviceLimits::MaxReplyBytes) {
+            answer.delivery = Delivery::TooLarge;
+            return answer;
+        }
+        answer.body = body->bytes;
+        answer.location = finished->header(QNetworkRequest::LocationHeader);
+    }
+    return answer;
+}
+
+QString DeviceSession::deliveryError(Delivery delivery)
+{
+    switch (delivery) {
+    case Delivery::NoAnswer:
+        return QStringLiteral("no answer from the device");
+    case Delivery::TooLarge:
+        return QStringLiteral("the device's answer is larger than %1 MiB").arg(DeviceLimits::MaxReplyBytes >> 20);
+    case Delivery::Complete:
+        break;
+    }
+    return QString();
 }
 
 void DeviceSession::abandonReply()

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "device/DeviceLimits.h"
+
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
 
 class QAuthenticator;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
 class QUrl;
@@ -39,12 +45,14 @@ public:
     };
     Q_ENUM(Outcome)
 
-    // Time limits of the web session in milliseconds.
+    // Time limits in milliseconds.
     struct Waits
     {
         int putIni = 10000; // after the upload POST, before testing whether the device is still up
         int test = 5000; // after the reachability GET; silence counts as success
         int reset = 5000; // after the reset POST; silence counts as success
+        int noProgress = DeviceLimits::NoProgressMs; // any request during which nothing arrives
+        int whole = 0; // the whole run, from Send to the outcome; 0 for no limit
     };
 
     // fileType: 1 INI, 2 incremental CLI script, 3 CLI startup script. apiType 2 starts with the web
@@ -60,6 +68,8 @@ public:
 
     // No request of the run is outstanding and no wait is running.
     bool isIdle() const;
+    // The outstanding request is the logout that follows a failure or an incremental upload.
+    bool isLoggingOut() const;
     QNetworkAccessManager* networkAccessManager() const;
 
 signals:
@@ -89,6 +99,7 @@ private slots:
     void authenticate(QNetworkReply* authReply, QAuthenticator* authenticator);
     void finishedGetStatus();
     void finishedUploadFile();
+    void wholeRunTimeout();
 
 private:
     using Handler = void (DeviceSession::*)();
@@ -106,16 +117,44 @@ private:
     void resetDevice();
     void logout();
 
+    // How a finished request ended, apart from its HTTP outcome.
+    enum class Delivery
+    {
+        Complete,
+        NoAnswer, // nothing arrived for Waits::noProgress
+        TooLarge, // the body grew past DeviceLimits::MaxReplyBytes and was cut off
+    };
+
     void logMessage(const QString& text);
     void logError(const QString& text);
+    void failStep(const QString& error);
     void finish();
     void fail();
     void stop();
+    void end(Outcome outcome);
 
     QUrl deviceUrl(const QString& path) const;
+    // The body read so far of one reply; shared with the reply's reader, which outlives an abandoned reply's
+    // tie to the session.
+    struct Body
+    {
+        QByteArray bytes;
+        bool tooLarge = false;
+    };
+    // A finished request of the run, released.
+    struct Answer
+    {
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        Delivery delivery = Delivery::Complete;
+        QByteArray body;
+        QVariant location;
+    };
+
+    QNetworkRequest newRequest(const QUrl& url) const;
     QNetworkRequest formRequest(const QString& path) const;
     void track(QNetworkReply* newReply, Handler handler);
-    QNetworkReply* takeReply();
+    std::optional<Answer> takeAnswer();
+    static QString deliveryError(Delivery delivery);
     void abandonReply();
     void startWait(int ms, Handler handler);
     bool isCurrentTimer() const;
@@ -130,7 +169,10 @@ private:
 
     QPointer<QNetworkAccessManager> manager;
     QNetworkReply* reply = nullptr;
+    Handler replyHandler = nullptr;
+    std::shared_ptr<Body> replyBody;
     QTimer* timer = nullptr;
+    QTimer* wholeRunTimer = nullptr;
     QString host;
     QString username;
     QString password;
@@ -142,4 +184,5 @@ private:
     QString resultUrl;
     bool reloginAfterUpload = false;
     bool authAttempted = false;
+    bool loggedIn = false; // a failure from here on logs out of the web interface
 };

@@ -37,7 +37,8 @@ namespace {
     }
 } // namespace
 
-UploadDialog::UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent)
+UploadDialog::UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent,
+                           const DeviceSession::Waits& waits)
     : QDialog(parent,
               Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
@@ -91,7 +92,7 @@ UploadDialog::UploadDialog(const QStringList& lines, int fileType, int apiType, 
     grid->addWidget(statusGroup, 4, 0, 1, 3);
     grid->addWidget(buttonBox, 5, 2);
 
-    session = new DeviceSession(lines, fileType, apiType, DeviceSession::Waits(), nullptr, this);
+    session = new DeviceSession(lines, fileType, apiType, waits, nullptr, this);
     connect(session, &DeviceSession::statusLine, this, &UploadDialog::showStatus);
     connect(session, &DeviceSession::ended, this, &UploadDialog::sessionEnded);
 

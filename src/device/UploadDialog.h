@@ -18,7 +18,8 @@ class UploadDialog : public QDialog
     Q_OBJECT
 
 public:
-    UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent = nullptr);
+    UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent = nullptr,
+                 const DeviceSession::Waits& waits = DeviceSession::Waits());
     ~UploadDialog() override;
 
     // True once a session has completed.

@@ -1,3 +1,4 @@
+#include "EndlessHttpServer.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 
@@ -56,7 +57,50 @@ namespace {
         QString out;
         QString err;
     };
+
+    using Reply = FakeHttpServer::Reply;
+
+    DeviceSession::Waits quickWaits()
+    {
+        DeviceSession::Waits waits;
+        waits.putIni = 300;
+        waits.test = 200;
+        waits.reset = 200;
+        waits.noProgress = 500;
+        return waits;
+    }
+
+    Reply silent()
+    {
+        Reply reply;
+        reply.silent = true;
+        return reply;
+    }
+
+    // A device that takes the configuration through its web interface; host is what the upload is redirected to.
+    Reply webDevice(const FakeHttpServer::Request& request, const QByteArray& host)
+    {
+        const QByteArray key = request.method + ' ' + request.path();
+        if (key == "POST /UE/Login") {
+            return Reply::ok(request.body.contains("c0=0") ? "<r><s>S</s><m>1</m><r>C</r><n>N</n></r>"
+                                                           : "<r><login>success</login></r>",
+                             "text/xml");
+        }
+        if (key == "GET /ConfigurationFile") {
+            return Reply::ok("FS/BOARD_SN1.ini", "text/html");
+        }
+        if (key == "GET /FS/BOARD_SN1.ini") {
+            return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n");
+        }
+        if (key.startsWith("POST /FileUpload")) {
+            return Reply::status_(302).header("Location", "http://" + host + "/UploadSummary");
+        }
+        return Reply::ok("<html></html>", "text/html");
+    }
 } // namespace
+
+using Handler = FakeHttpServer::Handler;
+Q_DECLARE_METATYPE(Handler)
 
 class TestRenderCommand : public QObject
 {
@@ -80,6 +124,12 @@ private slots:
     void usageErrors();
     void loadIntoDevice();
     void loadFailureExitCode();
+    void deviceWithoutAnswer();
+    void wholeLoadTimeout();
+    void returnsAtTheOutcome_data();
+    void returnsAtTheOutcome();
+    void deviceTextIsPrintable_data();
+    void deviceTextIsPrintable();
     void realExecutable();
 
 private:
@@ -95,7 +145,7 @@ void TestRenderCommand::initTestCase()
 {
     TestIsolation::isolate();
     QVERIFY(m_dir.isValid());
-    RenderCommand::setDeviceWaitsForTesting(300, 200, 200);
+    RenderCommand::setDeviceWaitsForTesting(quickWaits());
 }
 
 void TestRenderCommand::init()
@@ -362,6 +412,12 @@ void TestRenderCommand::usageErrors_data()
     QTest::newRow("set without name") << QStringList{QStringLiteral("--set"), QStringLiteral("=v"),
                                                      QStringLiteral("a.template")};
     QTest::newRow("option without value") << QStringList{QStringLiteral("a.template"), QStringLiteral("--load")};
+    QTest::newRow("timeout zero") << QStringList{QStringLiteral("--timeout"), QStringLiteral("0"),
+                                                 QStringLiteral("a.template")};
+    QTest::newRow("timeout not a number")
+        << QStringList{QStringLiteral("--timeout"), QStringLiteral("5s"), QStringLiteral("a.template")};
+    QTest::newRow("timeout too long") << QStringList{QStringLiteral("--timeout"), QStringLiteral("3000000"),
+                                                     QStringLiteral("a.template")};
 }
 
 void TestRenderCommand::usageErrors()
@@ -423,6 +479,136 @@ void TestRenderCommand::loadFailureExitCode()
 
     const Run split = run({QStringLiteral("--load"), device.hostAndPort(), path(QStringLiteral("pair.template"))});
     QCOMPARE(split.code, 1);
+}
+
+void TestRenderCommand::deviceWithoutAnswer()
+{
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    device.setHandler([](const FakeHttpServer::Request&) { return silent(); });
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), path(QStringLiteral("site.template"))});
+    QCOMPARE(result.code, 3);
+    QVERIFY2(result.err.endsWith(QStringLiteral("ERROR: no answer from the device\n")), qPrintable(result.err));
+}
+
+// A device that keeps each request alive just long enough never trips the no-progress limit; --timeout still
+// ends the load.
+void TestRenderCommand::wholeLoadTimeout()
+{
+    EndlessHttpServer device(EndlessHttpServer::Mode::HeaderLines);
+    QVERIFY(device.listen());
+    DeviceSession::Waits patient = quickWaits();
+    patient.noProgress = DeviceLimits::NoProgressMs;
+    RenderCommand::setDeviceWaitsForTesting(patient);
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--timeout"),
+                            QStringLiteral("1"), path(QStringLiteral("site.template"))});
+    RenderCommand::setDeviceWaitsForTesting(quickWaits());
+    QCOMPARE(result.code, 3);
+    QVERIFY2(result.err.endsWith(QStringLiteral("ERROR: the load did not end within 1 s\n")), qPrintable(result.err));
+}
+
+// After the outcome the command waits for a logout on its way, and for nothing else: a device that answers
+// the reachability test only after "Done" is not logged into again.
+void TestRenderCommand::returnsAtTheOutcome_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<bool>("silentUpload");
+    QTest::addColumn<QString>("lastRequest");
+
+    QTest::newRow("silent after the upload: no wait")
+        << QByteArray("#api web\nName = %NAME%\n") << true << QStringLiteral("GET /");
+    QTest::newRow("logout after an incremental script: waited for")
+        << QByteArray("#api web\n#file cli-incremental\nname %NAME%\n") << false << QStringLiteral("GET /PressLogOff");
+}
+
+void TestRenderCommand::returnsAtTheOutcome()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(bool, silentUpload);
+    QFETCH(QString, lastRequest);
+
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    int loginPages = 0;
+    device.setHandler([&](const FakeHttpServer::Request& request) {
+        if (silentUpload && request.path().startsWith("/FileUpload")) {
+            return silent();
+        }
+        if (request.method == "GET" && request.path() == "/" && ++loginPages == 2) {
+            // The reachability test, answered well after its wait has counted the silence as success.
+            Reply late = Reply::ok("<html></html>", "text/html");
+            late.delayMs = 1500;
+            return late;
+        }
+        return webDevice(request, device.hostAndPort().toLatin1());
+    });
+    write(QStringLiteral("site.template"), templateText);
+    // The late answer must not be cut short by the no-progress limit, or there would be nothing to wait for.
+    DeviceSession::Waits patient = quickWaits();
+    patient.noProgress = DeviceLimits::NoProgressMs;
+    RenderCommand::setDeviceWaitsForTesting(patient);
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), path(QStringLiteral("site.template"))});
+    RenderCommand::setDeviceWaitsForTesting(quickWaits());
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.err.endsWith(QStringLiteral("\nDone\n")), qPrintable(result.err));
+    const auto requests = device.requests();
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(QString::fromLatin1(requests.last().method + ' ' + requests.last().path()), lastRequest);
+    QCOMPARE(result.err.count(QStringLiteral("Connecting to the device via Web API")), 1);
+}
+
+// Control characters from the device never reach the terminal, and each status line stays one line.
+void TestRenderCommand::deviceTextIsPrintable_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<Handler>("handler");
+    QTest::addColumn<QStringList>("expectedLines");
+
+    const QString bad = QString(QChar::ReplacementCharacter);
+    const Handler rest = [](const FakeHttpServer::Request& request) {
+        if (request.method == "PUT") {
+            return Reply::ok(R"({"description": "stored\u001b[2J\r\nDone"})", "application/json");
+        }
+        return Reply::ok(R"({"versionID": "7.40\u001b]0;owned\u0007", "productType": "X\u009b31m\u2028Done\tok"})",
+                         "application/json");
+    };
+    QTest::newRow("rest status and upload reply")
+        << QByteArray("#api rest\nName = %NAME%\n") << rest
+        << QStringList{QStringLiteral("Initializing network access manager"),
+                       QStringLiteral("Connecting to the device via REST API"),
+                       QStringLiteral("Version: 7.40") + bad + QStringLiteral("]0;owned") + bad,
+                       QStringLiteral("Product: X") + bad + QStringLiteral("31m") + bad + QStringLiteral("Done\tok"),
+                       QStringLiteral("Uploading configuration file"),
+                       QStringLiteral("stored") + bad + QStringLiteral("[2J") + bad + bad + QStringLiteral("Done"),
+                       QStringLiteral("Done")};
+    const Handler refused = [](const FakeHttpServer::Request& request) {
+        if (request.method == "POST" && !request.body.contains("c0=0")) {
+            return Reply::ok("<r><login>no</login><reason>locked&#13;\nDone&#x9b;2J&#x85;</reason></r>", "text/xml");
+        }
+        return webDevice(request, QByteArray());
+    };
+    QTest::newRow("web login reason") << QByteArray("#api web\nName = %NAME%\n") << refused
+                                      << QStringList{QStringLiteral("Initializing network access manager"),
+                                                     QStringLiteral("Connecting to the device via Web API"),
+                                                     QStringLiteral("Sending username"),
+                                                     QStringLiteral("Sending password"),
+                                                     QStringLiteral("ERROR: locked") + bad + bad
+                                                         + QStringLiteral("Done") + bad + QStringLiteral("2J") + bad};
+}
+
+void TestRenderCommand::deviceTextIsPrintable()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(Handler, handler);
+    QFETCH(QStringList, expectedLines);
+
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    device.setHandler(handler);
+    write(QStringLiteral("site.template"), templateText);
+    const Run result = run({QStringLiteral("--load"), device.hostAndPort(), path(QStringLiteral("site.template"))});
+    QVERIFY(result.err.endsWith(QLatin1Char('\n')));
+    QCOMPARE(result.err.chopped(1).split(QLatin1Char('\n')), expectedLines);
 }
 
 void TestRenderCommand::realExecutable()

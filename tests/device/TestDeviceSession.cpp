@@ -1,5 +1,6 @@
 #include "device/DeviceSession.h"
 
+#include "EndlessHttpServer.h"
 #include "FakeHttpServer.h"
 
 #include <QCryptographicHash>
@@ -33,6 +34,7 @@ namespace {
     const int TestWait = 1000;
     const int ResetWait = 250;
     const int SettleMs = 300;
+    const int NoProgressWait = 400; // between the upload wait and the reachability test's wait
 
     using Reply = FakeHttpServer::Reply;
 
@@ -90,6 +92,39 @@ namespace {
         }
         return parameters;
     }
+
+    // Status lines ("P:" plain, "E:" error, "H:" highlighted) and requests of the steps of a run.
+    namespace Flow {
+        const QStringList done = {QStringLiteral("Done")};
+        const QStringList failed = {QStringLiteral("Failed")};
+        const QStringList stopped = {QStringLiteral("Stopped")};
+
+        const QStringList restStart = {QStringLiteral("P:Initializing network access manager"),
+                                       QStringLiteral("P:Connecting to the device via REST API")};
+        const QStringList webStart = {QStringLiteral("P:Initializing network access manager")};
+        const QStringList login = {QStringLiteral("P:Connecting to the device via Web API"),
+                                   QStringLiteral("P:Sending username"), QStringLiteral("P:Sending password")};
+        const QStringList identify
+            = {QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
+               QStringLiteral("P:Version: 7.2"), QStringLiteral("P:Product: Corvane K5")};
+        const QStringList putIni
+            = {QStringLiteral("P:Uploading configuration file"), QStringLiteral("P:Waiting for upload to complete")};
+        const QStringList checkResult = {QStringLiteral("P:Checking upload status")};
+        const QStringList resetLine = {QStringLiteral("P:Resetting the device")};
+        const QStringList doneLine = {QStringLiteral("H:Done")};
+        const QStringList testLine = {QStringLiteral("P:Testing whether device is still up")};
+
+        const QStringList status = {QStringLiteral("GET /api/v1/status")};
+        const QStringList loginRequests
+            = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"), QStringLiteral("POST /UE/Login")};
+        const QStringList identifyRequests
+            = {QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD_SN12345.ini")};
+        const QStringList upload = {QStringLiteral("POST /FileUpload")};
+        const QStringList summary = {QStringLiteral("GET /UploadSummary")};
+        const QStringList resetRequest = {QStringLiteral("POST /Forms/ResetBoard")};
+        const QStringList logout = {QStringLiteral("GET /PressLogOff")};
+        const QStringList testRequest = {QStringLiteral("GET /")};
+    } // namespace Flow
 } // namespace
 
 struct Check
@@ -111,6 +146,11 @@ private slots:
     void initTestCase();
     void session_data();
     void session();
+    void noAnswer_data();
+    void noAnswer();
+    void endlessPeers_data();
+    void endlessPeers();
+    void wholeRunLimit();
     void digestAuthentication();
     void credentialsOnlyForTheDevice();
     void newRunStartsOver();
@@ -122,6 +162,8 @@ private:
         QStringList outcomes;
     };
 
+    static void addScriptColumns();
+    void runScript(const DeviceSession::Waits& runWaits);
     void record(DeviceSession& session, Recorder& recorder);
     Reply deviceReply(const FakeHttpServer::Request& request);
     Reply usualReply(const QByteArray& key, const FakeHttpServer::Request& request);
@@ -221,7 +263,7 @@ void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
     });
 }
 
-void TestDeviceSession::session_data()
+void TestDeviceSession::addScriptColumns()
 {
     QTest::addColumn<int>("fileType");
     QTest::addColumn<int>("apiType");
@@ -231,37 +273,14 @@ void TestDeviceSession::session_data()
     QTest::addColumn<QStringList>("expectedRequests");
     QTest::addColumn<QStringList>("expectedOutcomes");
     QTest::addColumn<Checks>("checks");
+}
+
+void TestDeviceSession::session_data()
+{
+    addScriptColumns();
 
     const QStringList ab = {QStringLiteral("a"), QStringLiteral("b")};
-    const QStringList done = {QStringLiteral("Done")};
-    const QStringList failed = {QStringLiteral("Failed")};
-    const QStringList stopped = {QStringLiteral("Stopped")};
-
-    const QStringList restStart = {QStringLiteral("P:Initializing network access manager"),
-                                   QStringLiteral("P:Connecting to the device via REST API")};
-    const QStringList webStart = {QStringLiteral("P:Initializing network access manager")};
-    const QStringList login = {QStringLiteral("P:Connecting to the device via Web API"),
-                               QStringLiteral("P:Sending username"), QStringLiteral("P:Sending password")};
-    const QStringList identify
-        = {QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
-           QStringLiteral("P:Version: 7.2"), QStringLiteral("P:Product: Corvane K5")};
-    const QStringList putIni
-        = {QStringLiteral("P:Uploading configuration file"), QStringLiteral("P:Waiting for upload to complete")};
-    const QStringList checkResult = {QStringLiteral("P:Checking upload status")};
-    const QStringList reset = {QStringLiteral("P:Resetting the device")};
-    const QStringList doneLine = {QStringLiteral("H:Done")};
-    const QStringList testLine = {QStringLiteral("P:Testing whether device is still up")};
-
-    const QStringList status = {QStringLiteral("GET /api/v1/status")};
-    const QStringList loginRequests
-        = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"), QStringLiteral("POST /UE/Login")};
-    const QStringList identifyRequests
-        = {QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD_SN12345.ini")};
-    const QStringList upload = {QStringLiteral("POST /FileUpload")};
-    const QStringList summary = {QStringLiteral("GET /UploadSummary")};
-    const QStringList resetRequest = {QStringLiteral("POST /Forms/ResetBoard")};
-    const QStringList logout = {QStringLiteral("GET /PressLogOff")};
-    const QStringList testRequest = {QStringLiteral("GET /")};
+    using namespace Flow;
 
     const QStringList restOk = restStart
         + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
@@ -288,7 +307,7 @@ void TestDeviceSession::session_data()
     const QByteArray resetBody
         = "Submit=Reset&WsBurnToFLASH=1&WsResetGracefulOption=0&ResetTimer=0&WsLockGracefulOption=0&LockTimer=0";
 
-    const QStringList webIni = webStart + login + identify + putIni + checkResult + reset + doneLine;
+    const QStringList webIni = webStart + login + identify + putIni + checkResult + resetLine + doneLine;
     const QStringList webIniRequests = loginRequests + identifyRequests + upload + summary + resetRequest;
 
     // REST API
@@ -319,7 +338,7 @@ void TestDeviceSession::session_data()
     QTest::newRow("rest 404 falls back to the web interface")
         << 1 << 1 << ab << Script{}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=203)")} + login + identify + putIni
-            + checkResult + reset + doneLine
+            + checkResult + resetLine + doneLine
         << status + webIniRequests << done << Checks{{2, "body", usernameBody}};
     QTest::newRow("rest 401 twice: credentials once")
         << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
@@ -360,7 +379,7 @@ void TestDeviceSession::session_data()
     QTest::newRow("rest forbidden falls back")
         << 1 << 0 << ab << Script{{"GET /api/v1/status", Reply::status_(403)}}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=201)")} + login + identify + putIni
-            + checkResult + reset + doneLine
+            + checkResult + resetLine + doneLine
         << status + webIniRequests << done << Checks{};
     QTest::newRow("rest upload refused") << 1 << 1 << ab
                                          << Script{{"GET /api/v1/status", statusOk},
@@ -505,7 +524,7 @@ void TestDeviceSession::session_data()
                                     << loginRequests + identifyRequests + upload + logout << failed << Checks{};
     QTest::newRow("upload silent, device still up: login again and reset")
         << 2 << 2 << ab << Script{{"POST /FileUpload2", silent()}}
-        << webStart + login + identify + putIni + testLine + login + reset + doneLine
+        << webStart + login + identify + putIni + testLine + login + resetLine + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + testRequest
             + loginRequests + resetRequest
         << done << Checks{{10, "body", resetBody}};
@@ -526,12 +545,12 @@ void TestDeviceSession::session_data()
         lateTest.delayMs = TestWait + 400;
         QTest::newRow("late test reply still logs in and resets")
             << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", lateTest}}
-            << webStart + login + identify + putIni + testLine + doneLine + login + reset + doneLine
+            << webStart + login + identify + putIni + testLine + doneLine + login + resetLine + doneLine
             << loginRequests + identifyRequests + upload + testRequest + loginRequests + resetRequest
             << QStringList{QStringLiteral("Done"), QStringLiteral("Done")} << Checks{};
     }
     QTest::newRow("reset refused") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
-                                   << webStart + login + identify + putIni + checkResult + reset
+                                   << webStart + login + identify + putIni + checkResult + resetLine
             + QStringList{QStringLiteral("E:can't reset the device")}
                                    << webIniRequests + logout << failed << Checks{};
     QTest::newRow("reset silent") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", silent()}} << webIni
@@ -539,6 +558,11 @@ void TestDeviceSession::session_data()
 }
 
 void TestDeviceSession::session()
+{
+    runScript(waits);
+}
+
+void TestDeviceSession::runScript(const DeviceSession::Waits& runWaits)
 {
     QFETCH(int, fileType);
     QFETCH(int, apiType);
@@ -555,7 +579,7 @@ void TestDeviceSession::session()
     }
     server.clearRequests();
 
-    DeviceSession session(lines, fileType, apiType, waits);
+    DeviceSession session(lines, fileType, apiType, runWaits);
     Recorder recorder;
     record(session, recorder);
     session.startSession(server.hostAndPort(), User, Password);
@@ -578,6 +602,131 @@ void TestDeviceSession::session()
                                 .arg(QString::fromLatin1(check.field), QString::fromLatin1(actual),
                                      QString::fromLatin1(check.value))));
     }
+}
+
+// A device that stops answering ends the run once nothing has arrived for the no-progress limit, except where
+// silence is the device's way of saying yes.
+void TestDeviceSession::noAnswer_data()
+{
+    addScriptColumns();
+    using namespace Flow;
+    const QStringList ab = {QStringLiteral("a"), QStringLiteral("b")};
+    const QStringList noAnswer = {QStringLiteral("E:no answer from the device")};
+    const Reply statusOk = json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
+
+    QTest::newRow("rest status") << 1 << 1 << ab << Script{{"GET /api/v1/status", silent()}} << restStart + noAnswer
+                                 << status << failed << Checks{};
+    QTest::newRow("rest upload") << 1 << 1 << ab
+                                 << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", silent()}}
+                                 << restStart
+            + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
+                          QStringLiteral("P:Uploading configuration file")}
+            + noAnswer << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")}
+                                 << failed << Checks{};
+    QTest::newRow("login page: no logout before the login")
+        << 1 << 2 << ab << Script{{"GET /", silent()}}
+        << webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API")} + noAnswer << testRequest
+        << failed << Checks{};
+    QTest::newRow("password") << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", silent()}}
+                              << webStart + login + noAnswer << loginRequests << failed << Checks{};
+    QTest::newRow("files page: logout") << 1 << 2 << ab << Script{{"GET /ConfigurationFile", silent()}}
+                                        << webStart + login + QStringList{QStringLiteral("P:Getting files page")}
+            + noAnswer << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout
+                                        << failed << Checks{};
+    QTest::newRow("upload result: logout")
+        << 1 << 2 << ab << Script{{"GET /UploadSummary", silent()}}
+        << webStart + login + identify + putIni + checkResult + noAnswer
+        << loginRequests + identifyRequests + upload + summary + logout << failed << Checks{};
+    // The reachability test waits longer than the limit here, so the limit ends it: silence is still success.
+    QTest::newRow("reachability test: silence is success")
+        << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
+        << webStart + login + identify + putIni + testLine + doneLine
+        << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
+    QTest::newRow("silent logout is left alone")
+        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}, {"GET /PressLogOff", silent()}}
+        << webStart + login
+            + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
+        << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout << failed << Checks{};
+}
+
+void TestDeviceSession::noAnswer()
+{
+    DeviceSession::Waits quick = waits;
+    quick.noProgress = NoProgressWait;
+    runScript(quick);
+}
+
+// Peers that hold the connection without ever completing an answer: the no-progress limit and the size cap end
+// the run on the first request, whichever interface it starts with.
+void TestDeviceSession::endlessPeers_data()
+{
+    QTest::addColumn<EndlessHttpServer::Mode>("mode");
+    QTest::addColumn<int>("apiType");
+    QTest::addColumn<QStringList>("expectedLines");
+
+    using namespace Flow;
+    const QStringList web = webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API")};
+    const QString noAnswer = QStringLiteral("E:no answer from the device");
+    const QString tooLarge = QStringLiteral("E:the device's answer is larger than 16 MiB");
+
+    QTest::newRow("rest, silent") << EndlessHttpServer::Mode::Silent << 1 << restStart + QStringList{noAnswer};
+    QTest::newRow("rest, endless header lines")
+        << EndlessHttpServer::Mode::HeaderLines << 1 << restStart + QStringList{noAnswer};
+    QTest::newRow("rest, endless status body")
+        << EndlessHttpServer::Mode::ChunkedBody << 1 << restStart + QStringList{tooLarge};
+    QTest::newRow("web, endless header lines")
+        << EndlessHttpServer::Mode::HeaderLines << 2 << web + QStringList{noAnswer};
+    // The login page is never read, but what arrives of it is still counted.
+    QTest::newRow("web, endless login page")
+        << EndlessHttpServer::Mode::ChunkedBody << 2 << web + QStringList{tooLarge};
+}
+
+void TestDeviceSession::endlessPeers()
+{
+    QFETCH(EndlessHttpServer::Mode, mode);
+    QFETCH(int, apiType);
+    QFETCH(QStringList, expectedLines);
+
+    EndlessHttpServer device(mode);
+    QVERIFY(device.listen());
+    DeviceSession::Waits quick = waits;
+    quick.noProgress = NoProgressWait;
+    DeviceSession session({QStringLiteral("a")}, 1, apiType, quick);
+    Recorder recorder;
+    record(session, recorder);
+    session.startSession(device.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{QStringLiteral("Failed")}, 20000);
+    QCOMPARE(recorder.lines, expectedLines);
+    QVERIFY(session.isIdle());
+    QCOMPARE(device.requestCount(), 1);
+    if (mode == EndlessHttpServer::Mode::ChunkedBody) {
+        QVERIFY(device.bytesSent() > DeviceLimits::MaxReplyBytes);
+    }
+}
+
+// The limit on the whole run holds even while the device keeps the current request alive; a logged-in
+// session still logs out, and only that logout remains outstanding.
+void TestDeviceSession::wholeRunLimit()
+{
+    pending.clear();
+    pending["GET /ConfigurationFile"].append(silent());
+    server.clearRequests();
+
+    DeviceSession::Waits limited = waits;
+    limited.whole = 700;
+    DeviceSession session({QStringLiteral("a")}, 1, 2, limited);
+    Recorder recorder;
+    record(session, recorder);
+    bool loggingOutAtEnd = false;
+    connect(&session, &DeviceSession::ended, this, [&]() { loggingOutAtEnd = session.isLoggingOut(); });
+    session.startSession(server.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{QStringLiteral("Failed")}, 10000);
+    QCOMPARE(recorder.lines.last(), QStringLiteral("E:the load did not end within 1 s"));
+    QVERIFY(loggingOutAtEnd);
+    QTRY_VERIFY(session.isIdle());
+    QCOMPARE(requestKeys().last(), QStringLiteral("GET /PressLogOff"));
 }
 
 // The HTTP layer answers a Digest challenge with the typed credentials; the fake device checks the response.

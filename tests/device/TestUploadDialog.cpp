@@ -45,6 +45,7 @@ private slots:
     void sendButtonRule();
     void longCredentialsCannotBeTyped();
     void loadsThroughRest();
+    void errorReenablesInputs_data();
     void errorReenablesInputs();
     void cancelWhileWaiting();
 
@@ -216,18 +217,36 @@ void TestUploadDialog::loadsThroughRest()
     QCOMPARE(requests.at(2).path(), UploadUrl);
 }
 
+void TestUploadDialog::errorReenablesInputs_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("refused") << false << QStringLiteral("ERROR: can't connect to the device (err=401)");
+    QTest::newRow("no answer") << true << QStringLiteral("ERROR: no answer from the device");
+}
+
 void TestUploadDialog::errorReenablesInputs()
 {
-    server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::status_(500); });
+    QFETCH(bool, silent);
+    QFETCH(QString, error);
+
+    server.setHandler([silent](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply = FakeHttpServer::Reply::status_(500);
+        reply.silent = silent;
+        return reply;
+    });
     SettingsDialog::setDeviceIp(DeviceIp);
 
-    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    DeviceSession::Waits waits;
+    waits.noProgress = 300;
+    UploadDialog dialog({QStringLiteral("a")}, 1, 1, nullptr, waits);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ipEdit->isEnabled(), 5000);
-    QCOMPARE(logLines(dialog.logView).last(), QStringLiteral("ERROR: can't connect to the device (err=401)"));
+    QCOMPARE(logLines(dialog.logView).last(), error);
     QCOMPARE(lastLineColour(dialog.logView), QColor(QStringLiteral("darkred")));
     QVERIFY(dialog.usernameEdit->isEnabled());
     QVERIFY(dialog.passwordEdit->isEnabled());
@@ -237,8 +256,7 @@ void TestUploadDialog::errorReenablesInputs()
 
     // A second Send runs again from the start and keeps the earlier log.
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        logLines(dialog.logView).count(QStringLiteral("ERROR: can't connect to the device (err=401)")), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(dialog.logView).count(error), 2, 5000);
     QCOMPARE(logLines(dialog.logView).count(QStringLiteral("Initializing network access manager")), 2);
 }
 
