@@ -2,6 +2,7 @@
 
 #include "app/TemplateOpener.h"
 #include "app/WizardState.h"
+#include "cli/CliLimits.h"
 #include "device/DeviceSession.h"
 #include "engine/TemplateEngine.h"
 #include "loading/TemplateReader.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace {
@@ -201,8 +203,10 @@ namespace {
         }
         const QString templatePath = opened.templatePath;
         QStringList templateLines;
-        if (!TemplateReader::readTemplate(templatePath, templateLines)) {
-            return fail(BadInput, QStringLiteral("cannot read template %1").arg(templatePath));
+        QString readError;
+        if (!TemplateReader::readTemplate(templatePath, templateLines, &readError)) {
+            return fail(BadInput,
+                        readError.isEmpty() ? QStringLiteral("cannot read template %1").arg(templatePath) : readError);
         }
         const QString uiPath = opened.uiPath;
         const UiFile& ui = opened.ui;
@@ -280,14 +284,20 @@ namespace {
                 error = QStringLiteral("no standard input to read the password from");
                 return false;
             }
-            data = m_input->readLine();
+            data = m_input->readLine(CliLimits::MaxPasswordFileBytes + 1);
         } else {
             QFile source(file);
             if (!source.open(QIODevice::ReadOnly)) {
                 error = QStringLiteral("cannot read password file %1").arg(file);
                 return false;
             }
-            data = source.readLine();
+            data = source.readLine(CliLimits::MaxPasswordFileBytes + 1);
+        }
+        if (data.size() >= CliLimits::MaxPasswordFileBytes && !data.endsWith('\n')) {
+            error = QStringLiteral("the password in %1 is longer than %2 bytes")
+                        .arg(file == QLatin1String("-") ? QStringLiteral("standard input") : file)
+                        .arg(CliLimits::MaxPasswordFileBytes);
+            return false;
         }
         // The first line is the password; its line end is not part of it.
         while (data.endsWith('\n') || data.endsWith('\r')) {
@@ -339,7 +349,13 @@ namespace {
 int RenderCommand::run(const QStringList& arguments, QTextStream& out, QTextStream& err, QIODevice* input)
 {
     Command command(out, err, input);
-    return command.run(arguments);
+    try {
+        return command.run(arguments);
+    } catch (const std::bad_alloc&) {
+        // A template or an expression too large for the memory is bad input, not a crash.
+        err << ProgramName << ": not enough memory to read or render the template" << Qt::endl;
+        return BadInput;
+    }
 }
 
 void RenderCommand::setDeviceWaitsForTesting(const DeviceSession::Waits& waits)

@@ -1,26 +1,52 @@
 #include "loading/TagsFile.h"
 
+#include "loading/LoadingLimits.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegExp>
 #include <QTextStream>
 
 TagsFile TagsFile::read(const QString& path, TemplateCheck check)
 {
     TagsFile result;
+    // Only a regular file of sensible size: a FIFO or a device would block or never end.
+    const QFileInfo info(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!info.isFile() || info.size() > LoadingLimits::MaxTagsFileBytes
+        || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         result.m_status = Status::Unreadable;
         return result;
     }
     QTextStream in(&file);
+    qint64 chars = 0;
+    bool tooLong = false;
+    // One character more than allowed tells a line at the limit from one past it.
+    const auto readLine = [&in, &chars, &tooLong]() {
+        QString line = in.readLine(LoadingLimits::MaxLineLength + 1);
+        chars += line.size() + 1;
+        if (line.size() > LoadingLimits::MaxLineLength || chars > LoadingLimits::MaxTagsFileBytes) {
+            tooLong = true;
+            line.clear();
+        }
+        return line;
+    };
 
-    result.m_outputFileName = in.readLine();
+    result.m_outputFileName = readLine();
+    if (tooLong) {
+        result.m_status = Status::Unreadable;
+        return result;
+    }
     if (result.m_outputFileName.isEmpty()) {
         result.m_status = Status::NoOutputName;
         return result;
     }
 
-    result.m_templatePath = in.readLine();
+    result.m_templatePath = readLine();
+    if (tooLong) {
+        result.m_status = Status::Unreadable;
+        return result;
+    }
     if (check == TemplateCheck::Required
         && (result.m_templatePath.isEmpty() || !QFile::exists(result.m_templatePath))) {
         result.m_status = Status::TemplateMissing;
@@ -29,7 +55,12 @@ TagsFile TagsFile::read(const QString& path, TemplateCheck check)
 
     QRegExp matcher(QStringLiteral("%([A-Za-z0-9_]+)%\\s+(.*)"));
     while (!in.atEnd()) {
-        const QString line = in.readLine();
+        const QString line = readLine();
+        if (tooLong) {
+            result.m_status = Status::Unreadable;
+            result.m_values.clear();
+            return result;
+        }
         if (matcher.indexIn(line) != -1) {
             // Every blank after the name belongs to the separator; QRegExp would leave all but one
             // of them in the value.

@@ -12,7 +12,7 @@ public:
     enum class Status
     {
         Ok,
-        Unreadable,
+        Unreadable, // cannot be opened, not a regular file, or past the size or line limit
         NoOutputName,
         TemplateMissing,
     };

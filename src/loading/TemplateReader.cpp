@@ -7,7 +7,115 @@
 #include <QRegExp>
 #include <QTextStream>
 
+#include <new>
+
 namespace {
+    QString sizeText(qint64 bytes)
+    {
+        constexpr qint64 MiB = 1024 * 1024;
+        if (bytes >= MiB && bytes % MiB == 0) {
+            return TemplateReader::tr("%1 MiB").arg(bytes / MiB);
+        }
+        return TemplateReader::tr("%1 bytes").arg(bytes);
+    }
+
+    // Reads the files of one template and keeps count of what they bring in.
+    class Reader
+    {
+    public:
+        enum class Outcome
+        {
+            Read,
+            Unopenable, // missing, not a regular file, or refused by the system
+            Failed, // past a limit or out of memory; error() says which
+        };
+
+        explicit Reader(const TemplateReader::Limits& limits)
+            : m_limits(limits)
+        {
+        }
+
+        Outcome readLines(const QString& path, QStringList& lines)
+        {
+            // A FIFO or a device would block or never end; a folder has no lines.
+            const QFileInfo info(path);
+            if (!info.isFile()) {
+                return Outcome::Unopenable;
+            }
+            if (info.size() > m_limits.maxBytes) {
+                return fail(tooLarge(path));
+            }
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                return Outcome::Unopenable;
+            }
+            QStringList read;
+            qint64 chars = 0;
+            int number = 0;
+            QTextStream in(&file);
+            while (!in.atEnd()) {
+                // One character more than allowed tells a line at the limit from one past it.
+                const QString line = in.readLine(m_limits.maxLineLength + 1);
+                ++number;
+                if (line.size() > m_limits.maxLineLength) {
+                    return fail(TemplateReader::tr("line %1 of %2 is longer than %3")
+                                    .arg(number)
+                                    .arg(QDir::toNativeSeparators(path), sizeText(m_limits.maxLineLength)));
+                }
+                // The size seen before opening does not bind a file that is still growing.
+                chars += line.size() + 1;
+                if (chars > m_limits.maxBytes) {
+                    return fail(tooLarge(path));
+                }
+                if (!line.startsWith(QLatin1String(";;"))) {
+                    read.append(line);
+                }
+            }
+            lines = read;
+            return Outcome::Read;
+        }
+
+        // Counts one line of expanded text; false once the template has grown past its cap.
+        bool take(const QString& line, const QString& templatePath)
+        {
+            m_expanded += line.size() + 1;
+            if (m_expanded > m_limits.maxBytes) {
+                fail(tooLarge(templatePath));
+                return false;
+            }
+            return true;
+        }
+
+        bool failed() const
+        {
+            return !m_error.isEmpty();
+        }
+
+        QString error() const
+        {
+            return m_error;
+        }
+
+        Outcome fail(const QString& error)
+        {
+            if (m_error.isEmpty()) {
+                m_error = error;
+            }
+            return Outcome::Failed;
+        }
+
+    private:
+        QString tooLarge(const QString& path) const
+        {
+            return TemplateReader::tr("%1 is larger than %2 with the files it includes")
+                .arg(QDir::toNativeSeparators(path), sizeText(m_limits.maxBytes));
+        }
+
+        TemplateReader::Limits m_limits;
+        QString m_error;
+        qint64 m_expanded = 0;
+    };
+
     struct IncludedFile
     {
         bool exists = false;
@@ -20,42 +128,69 @@ namespace {
     class Expander
     {
     public:
-        explicit Expander(const QString& folder)
+        Expander(const QString& folder, const QString& templatePath, Reader& reader)
             : m_folder(folder)
+            , m_templatePath(templatePath)
+            , m_reader(reader)
             , m_include(QStringLiteral("^\\s*#include\\s+(\\S+)"), Qt::CaseInsensitive)
         {
         }
 
-        void expand(const QStringList& lines, int depth, QStringList& out)
+        // False when a limit was passed; the reader has the message.
+        bool expand(const QStringList& lines, int depth, QStringList& out)
         {
             for (const QString& line : lines) {
                 QString name;
                 if (!includeName(line, name)) {
-                    out.append(line);
+                    if (!append(line, out)) {
+                        return false;
+                    }
                     continue;
                 }
                 const IncludedFile file = load(m_folder.filePath(name)); // a copy: expanding grows the cache
+                if (m_reader.failed()) {
+                    return false;
+                }
                 if (!file.exists) {
-                    out.append(QStringLiteral("; couldn't find #include ") + name);
+                    if (!append(QStringLiteral("; couldn't find #include ") + name, out)) {
+                        return false;
+                    }
                     continue;
                 }
-                if (depth >= TemplateReader::MaxIncludeDepth) {
-                    out.append(QStringLiteral("; #include ") + name + QStringLiteral(" not expanded: nested more than ")
-                               + QString::number(TemplateReader::MaxIncludeDepth) + QStringLiteral(" deep"));
+                if (depth >= LoadingLimits::MaxIncludeDepth) {
+                    if (!append(QStringLiteral("; #include ") + name
+                                    + QStringLiteral(" not expanded: nested more than ")
+                                    + QString::number(LoadingLimits::MaxIncludeDepth) + QStringLiteral(" deep"),
+                                out)) {
+                        return false;
+                    }
                     continue;
                 }
-                if (out.size() >= TemplateReader::MaxExpandedLines) {
-                    out.append(QStringLiteral("; #include ") + name
-                               + QStringLiteral(" not expanded: the template is too large"));
+                if (out.size() >= LoadingLimits::MaxExpandedLines) {
+                    if (!append(QStringLiteral("; #include ") + name
+                                    + QStringLiteral(" not expanded: the template is too large"),
+                                out)) {
+                        return false;
+                    }
                     continue;
                 }
-                if (file.readable) {
-                    expand(file.lines, depth + 1, out);
+                if (file.readable && !expand(file.lines, depth + 1, out)) {
+                    return false;
                 }
             }
+            return true;
         }
 
     private:
+        bool append(const QString& line, QStringList& out)
+        {
+            if (!m_reader.take(line, m_templatePath)) {
+                return false;
+            }
+            out.append(line);
+            return true;
+        }
+
         bool includeName(const QString& line, QString& name)
         {
             // Cheap test first: only lines whose first non-blank character is '#' can match.
@@ -79,16 +214,23 @@ namespace {
             if (found == m_files.end()) {
                 IncludedFile file;
                 file.exists = QFileInfo::exists(path);
-                file.readable = file.exists && TemplateReader::readLines(path, file.lines);
+                file.readable = file.exists && m_reader.readLines(path, file.lines) == Reader::Outcome::Read;
                 found = m_files.insert(path, file);
             }
             return found.value();
         }
 
         QDir m_folder;
+        QString m_templatePath;
+        Reader& m_reader;
         QRegExp m_include;
         QHash<QString, IncludedFile> m_files;
     };
+
+    QString outOfMemory(const QString& path)
+    {
+        return TemplateReader::tr("not enough memory to read %1").arg(QDir::toNativeSeparators(path));
+    }
 } // namespace
 
 QStringList TemplateReader::readTemplate(const QString& path)
@@ -98,37 +240,59 @@ QStringList TemplateReader::readTemplate(const QString& path)
     return lines;
 }
 
-bool TemplateReader::readTemplate(const QString& path, QStringList& lines)
+bool TemplateReader::readTemplate(const QString& path, QStringList& lines, QString* error, const Limits& limits)
 {
-    QStringList raw;
-    if (!readLines(path, raw)) {
-        return false;
+    try {
+        Reader reader(limits);
+        QStringList raw;
+        QStringList expanded;
+        if (reader.readLines(path, raw) == Reader::Outcome::Read) {
+            expanded.reserve(raw.size());
+            if (Expander(QFileInfo(path).absolutePath(), path, reader).expand(raw, 0, expanded)) {
+                lines = expanded;
+                return true;
+            }
+        }
+        if (error) {
+            *error = reader.error();
+        }
+    } catch (const std::bad_alloc&) {
+        if (error) {
+            *error = outOfMemory(path);
+        }
     }
-    lines = expandIncludes(raw, QFileInfo(path).absolutePath());
-    return true;
+    return false;
 }
 
 QStringList TemplateReader::expandIncludes(const QStringList& lines, const QString& folder)
 {
-    QStringList out;
-    out.reserve(lines.size());
-    Expander(folder).expand(lines, 0, out);
-    return out;
+    try {
+        const Limits limits;
+        Reader reader(limits);
+        QStringList out;
+        out.reserve(lines.size());
+        if (Expander(folder, folder, reader).expand(lines, 0, out)) {
+            return out;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return lines;
 }
 
-bool TemplateReader::readLines(const QString& path, QStringList& lines)
+bool TemplateReader::readLines(const QString& path, QStringList& lines, QString* error, const Limits& limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return false;
-    }
-    lines.clear();
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (!line.startsWith(QLatin1String(";;"))) {
-            lines.append(line);
+    try {
+        Reader reader(limits);
+        if (reader.readLines(path, lines) == Reader::Outcome::Read) {
+            return true;
+        }
+        if (error) {
+            *error = reader.error();
+        }
+    } catch (const std::bad_alloc&) {
+        if (error) {
+            *error = outOfMemory(path);
         }
     }
-    return true;
+    return false;
 }

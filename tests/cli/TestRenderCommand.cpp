@@ -3,8 +3,10 @@
 #include "TestIsolation.h"
 
 #include "app/WizardState.h"
+#include "cli/CliLimits.h"
 #include "cli/RenderCommand.h"
 #include "engine/TemplateEngine.h"
+#include "loading/LoadingLimits.h"
 #include "loading/TemplateReader.h"
 #include "loading/UiFile.h"
 #include "questionnaire/Questionnaire.h"
@@ -120,6 +122,8 @@ private slots:
     void templateOptionOverridesTagsFile();
     void badInput_data();
     void badInput();
+    void hostileFiles_data();
+    void hostileFiles();
     void usageErrors_data();
     void usageErrors();
     void loadIntoDevice();
@@ -131,6 +135,7 @@ private slots:
     void deviceTextIsPrintable_data();
     void deviceTextIsPrintable();
     void realExecutable();
+    void outOfMemoryIsBadInput();
 
 private:
     Run run(const QStringList& args, const QByteArray& input = QByteArray());
@@ -401,6 +406,58 @@ void TestRenderCommand::badInput()
     }
 }
 
+void TestRenderCommand::hostileFiles_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QStringList>("args"); // before the template
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text"); // in standard output for 0, else in standard error
+
+    QTest::newRow("line past the limit") << QByteArray("a\n" + QByteArray(LoadingLimits::MaxLineLength + 1, 'x') + "\n")
+                                         << QStringList() << QByteArray() << 1
+                                         << QStringLiteral("line 2 of %1 is longer than 1 MiB");
+#ifdef Q_OS_UNIX
+    QTest::newRow("include of a fifo") << QByteArray("a\n#include pipe\nb\n") << QStringList() << QByteArray() << 0
+                                       << QStringLiteral("a\nb\n");
+    QTest::newRow("password file without end")
+        << QByteArray("a\n")
+        << QStringList({QStringLiteral("--load"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--password-file"),
+                        QStringLiteral("/dev/zero")})
+        << QByteArray() << 1 << QStringLiteral("the password in /dev/zero is longer than 4096 bytes");
+#endif
+    QTest::newRow("password input past the limit")
+        << QByteArray("a\n")
+        << QStringList({QStringLiteral("--load"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--password-file"),
+                        QStringLiteral("-")})
+        << QByteArray(CliLimits::MaxPasswordFileBytes + 10, 'p') << 1
+        << QStringLiteral("the password in standard input is longer than 4096 bytes");
+}
+
+void TestRenderCommand::hostileFiles()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    write(QStringLiteral("site.template"), templateText);
+#ifdef Q_OS_UNIX
+    // Nothing ever writes to it: opening it would wait for ever.
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path(QStringLiteral("pipe"))}), 0);
+#endif
+    const QString templatePath = path(QStringLiteral("site.template"));
+    const Run result = run(args + QStringList{templatePath}, input);
+    QCOMPARE(result.code, code);
+    if (code == 0) {
+        QCOMPARE(result.out, text);
+    } else {
+        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.contains(text.contains(QLatin1String("%1")) ? text.arg(templatePath) : text),
+                 qPrintable(result.err));
+    }
+}
+
 void TestRenderCommand::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -625,6 +682,31 @@ void TestRenderCommand::realExecutable()
     process.start(QStringLiteral(PLENWICK_RENDER_EXE), {QStringLiteral("--version")});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.readAllStandardOutput(), QByteArray("plenwick-render 1.1\n"));
+}
+
+void TestRenderCommand::outOfMemoryIsBadInput()
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(Q_OS_LINUX)
+    QSKIP("needs an address-space limit, which the address sanitizer does not run under");
+#else
+    // Distinct output lines of about 120 MiB in all; the program itself needs well under half the limit.
+    QByteArray part;
+    for (int i = 0; i < 1000; ++i) {
+        part += "%NAME%" + QByteArray(1000, 'x') + '\n';
+    }
+    write(QStringLiteral("part.txt"), part);
+    write(QStringLiteral("site.template"), QByteArray("#include part.txt\n").repeated(60));
+
+    QProcess process;
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -v 160000; exec \"$0\" \"$@\""),
+                   QStringLiteral(PLENWICK_RENDER_EXE), path(QStringLiteral("site.template"))});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("plenwick-render: not enough memory to read or render the template\n"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestRenderCommand)

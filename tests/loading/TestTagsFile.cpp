@@ -1,7 +1,10 @@
 #include "loading/TagsFile.h"
 
+#include "loading/LoadingLimits.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +22,8 @@ private slots:
     void read_data();
     void read();
     void unreadable();
+    void specialOrOversizedFileIsUnreadable_data();
+    void specialOrOversizedFileIsUnreadable();
     void relativeTemplatePathFollowsCurrentFolder();
     void byteOrderMarkAndCrLf();
 
@@ -120,6 +125,45 @@ void TestTagsFile::unreadable()
     const TagsFile oneLine = TagsFile::read(write(QStringLiteral("one.tags"), "x.ini\n"));
     QCOMPARE(oneLine.status(), TagsFile::Status::TemplateMissing);
     QCOMPARE(oneLine.outputFileName(), QStringLiteral("x.ini"));
+}
+
+void TestTagsFile::specialOrOversizedFileIsUnreadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+#ifdef Q_OS_UNIX
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("device") << QStringLiteral("device");
+#endif
+    QTest::newRow("line past the limit") << QStringLiteral("long line");
+    QTest::newRow("file past the limit") << QStringLiteral("large");
+}
+
+void TestTagsFile::specialOrOversizedFileIsUnreadable()
+{
+    QFETCH(QString, kind);
+    QString path = m_dir.filePath(kind + QStringLiteral(".tags"));
+    const QByteArray header = "x.ini\n" + m_template.toLocal8Bit() + '\n';
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        // Nothing ever writes to it: opening it would wait for ever.
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("long line")) {
+        write(kind + QStringLiteral(".tags"),
+              header + "%A% " + QByteArray(LoadingLimits::MaxLineLength, 'v') + "\n%B% 2\n");
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header);
+        // A sparse file: its size counts, not what it holds.
+        QVERIFY(file.resize(LoadingLimits::MaxTagsFileBytes + 1));
+    }
+    const TagsFile tags = TagsFile::read(path);
+    QCOMPARE(tags.status(), TagsFile::Status::Unreadable);
+    QVERIFY(tags.values().isEmpty());
 }
 
 void TestTagsFile::relativeTemplatePathFollowsCurrentFolder()

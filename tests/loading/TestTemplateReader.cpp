@@ -1,8 +1,11 @@
 #include "loading/TemplateReader.h"
 
+#include "loading/LoadingLimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegExp>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,11 @@ private slots:
     void selfInclusionStopsAtDepth();
     void exponentialSelfInclusionIsBounded();
     void largeTemplateExpandsInPlace();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void limits_data();
+    void limits();
+    void lineLimitItself();
 
 private:
     void write(const QString& name, const QString& text);
@@ -226,7 +234,7 @@ void TestTemplateReader::selfInclusionStopsAtDepth()
     const QStringList lines = TemplateReader::readTemplate(path(files.first()));
     QCOMPARE(lines.count(QStringLiteral("top")), lines.count(QStringLiteral("end")));
     QVERIFY(lines.count(QStringLiteral("top")) > 1);
-    QVERIFY(lines.count(QStringLiteral("top")) <= TemplateReader::MaxIncludeDepth + 1);
+    QVERIFY(lines.count(QStringLiteral("top")) <= LoadingLimits::MaxIncludeDepth + 1);
     QCOMPARE(lines.first(), QStringLiteral("top"));
     QCOMPARE(lines.last(), QStringLiteral("end"));
 
@@ -250,8 +258,8 @@ void TestTemplateReader::exponentialSelfInclusionIsBounded()
 {
     write(QStringLiteral("twice.template"), QStringLiteral("x\n#include twice.template\n#include twice.template\n"));
     const QStringList lines = TemplateReader::readTemplate(path(QStringLiteral("twice.template")));
-    QVERIFY(lines.size() >= TemplateReader::MaxExpandedLines);
-    QVERIFY(lines.size() < 2 * TemplateReader::MaxExpandedLines);
+    QVERIFY(lines.size() >= LoadingLimits::MaxExpandedLines);
+    QVERIFY(lines.size() < 2 * LoadingLimits::MaxExpandedLines);
     QVERIFY(lines.last().startsWith(QLatin1String("; #include twice.template")));
 }
 
@@ -274,6 +282,114 @@ void TestTemplateReader::largeTemplateExpandsInPlace()
     write(QStringLiteral("big.template"), text);
 
     QCOMPARE(TemplateReader::readTemplate(path(QStringLiteral("big.template"))), expected);
+}
+
+void TestTemplateReader::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("special"); // "fifo" or a path
+    QTest::addColumn<bool>("asTemplate"); // else included by a template
+
+    QTest::newRow("folder as template") << QStringLiteral("folder") << true;
+    QTest::newRow("folder included") << QStringLiteral("folder") << false;
+#ifdef Q_OS_UNIX
+    QTest::newRow("fifo as template") << QStringLiteral("fifo") << true;
+    QTest::newRow("fifo included") << QStringLiteral("fifo") << false;
+    QTest::newRow("device included") << QStringLiteral("/dev/zero") << false;
+#endif
+}
+
+void TestTemplateReader::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, special);
+    QFETCH(bool, asTemplate);
+
+    QString target = special;
+    if (special == QLatin1String("folder")) {
+        target = path(QStringLiteral("folder.template"));
+        QVERIFY(QDir().mkpath(target));
+    } else if (special == QLatin1String("fifo")) {
+        target = path(QStringLiteral("fifo.template"));
+        // Nothing ever writes to it: opening it would wait for ever.
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {target}), 0);
+    }
+    QStringList lines = {QStringLiteral("kept")};
+    QString error;
+    if (asTemplate) {
+        QVERIFY(!TemplateReader::readTemplate(target, lines, &error));
+        QCOMPARE(lines, QStringList{QStringLiteral("kept")});
+        QVERIFY(error.isEmpty()); // as for any file that cannot be opened
+        return;
+    }
+    write(QStringLiteral("main.template"), QStringLiteral("a\n#include ") + target + QStringLiteral("\nb\n"));
+    QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("main.template")), lines, &error));
+    // An include that cannot be opened is dropped.
+    QCOMPARE(lines, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestTemplateReader::limits_data()
+{
+    QTest::addColumn<QStringList>("files"); // name, text, name, text...; the first is the template
+    QTest::addColumn<QString>("message");
+
+    const QString line99 = QString(99, QLatin1Char('x')) + QLatin1Char('\n'); // 100 characters with its end
+    QTest::newRow("template too large") << QStringList({QStringLiteral("t.template"), line99.repeated(11)})
+                                        << QStringLiteral(
+                                               "t.template is larger than 1000 bytes with the files it includes");
+    QTest::newRow("too large with its includes")
+        << QStringList({QStringLiteral("t.template"), line99.repeated(6) + QStringLiteral("#include part.txt\n"),
+                        QStringLiteral("part.txt"), line99.repeated(6)})
+        << QStringLiteral("t.template is larger than 1000 bytes with the files it includes");
+    QTest::newRow("one include many times")
+        << QStringList({QStringLiteral("t.template"), QStringLiteral("#include part.txt\n").repeated(4),
+                        QStringLiteral("part.txt"), line99.repeated(3)})
+        << QStringLiteral("t.template is larger than 1000 bytes with the files it includes");
+    QTest::newRow("long line in the template")
+        << QStringList({QStringLiteral("t.template"), QStringLiteral("a\n") + QString(101, QLatin1Char('y'))})
+        << QStringLiteral("line 2 of ") + QStringLiteral("%1") + QStringLiteral(" is longer than 100 bytes");
+    QTest::newRow("long line in an include")
+        << QStringList({QStringLiteral("t.template"), QStringLiteral("#include part.txt\n"), QStringLiteral("part.txt"),
+                        QString(101, QLatin1Char('y')) + QLatin1Char('\n')})
+        << QStringLiteral("line 1 of %1 is longer than 100 bytes");
+}
+
+void TestTemplateReader::limits()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
+    for (int i = 0; i + 1 < files.size(); i += 2) {
+        write(files.at(i), files.at(i + 1));
+    }
+    TemplateReader::Limits limits;
+    limits.maxBytes = 1000;
+    limits.maxLineLength = 100;
+    const QString main = path(files.first());
+    const QString longLineFile = files.size() > 2 ? path(files.at(2)) : main;
+
+    QStringList lines = {QStringLiteral("kept")};
+    QString error;
+    QVERIFY(!TemplateReader::readTemplate(main, lines, &error, limits));
+    QCOMPARE(lines, QStringList{QStringLiteral("kept")});
+    QVERIFY2(error.contains(message.contains(QLatin1String("%1"))
+                                ? message.arg(QDir::toNativeSeparators(longLineFile))
+                                : QDir::toNativeSeparators(m_dir->path()) + QLatin1Char('/') + message),
+             qPrintable(error));
+
+    // Just under the limits the same files are read.
+    limits.maxBytes = 100000;
+    limits.maxLineLength = 101;
+    QVERIFY(TemplateReader::readTemplate(main, lines, &error, limits));
+}
+
+void TestTemplateReader::lineLimitItself()
+{
+    write(QStringLiteral("at.template"), QString(LoadingLimits::MaxLineLength, QLatin1Char('x')));
+    write(QStringLiteral("past.template"), QString(LoadingLimits::MaxLineLength + 1, QLatin1Char('x')));
+    QStringList lines;
+    QString error;
+    QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("at.template")), lines, &error));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!TemplateReader::readTemplate(path(QStringLiteral("past.template")), lines, &error));
+    QVERIFY2(error.endsWith(QStringLiteral("is longer than 1 MiB")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestTemplateReader)

@@ -1,0 +1,7 @@
+#pragma once
+
+// What plenwick-render reads from its own inputs; the tests read the same numbers.
+namespace CliLimits {
+    // The password file (or standard input) is read no further than this, so "/dev/zero" ends.
+    constexpr int MaxPasswordFileBytes = 4096;
+} // namespace CliLimits
