@@ -8,6 +8,7 @@
 #include "loading/TemplateReader.h"
 #include "pack/Settings.h"
 #include "questionnaire/Questionnaire.h"
+#include "questionnaire/QuestionnaireField.h"
 #include "review/ConfigWriter.h"
 
 #include <QCommandLineParser>
@@ -162,7 +163,13 @@ namespace {
             if (equals <= 0) {
                 return fail(UsageError, QStringLiteral("--set needs NAME=VALUE, got \"%1\"").arg(assignment));
             }
-            sets.append({assignment.left(equals), assignment.mid(equals + 1)});
+            const QString value = assignment.mid(equals + 1);
+            // It would add lines of its own to the configuration and the tags file.
+            if (QuestionnaireField::holdsLineBreak(value)) {
+                return fail(BadInput,
+                            QStringLiteral("--set %1: the value holds a line break").arg(assignment.left(equals)));
+            }
+            sets.append({assignment.left(equals), value});
         }
         if (parser.value(outputOption).isEmpty() && parser.isSet(outputOption)) {
             return fail(UsageError, QStringLiteral("--output needs a path"));
@@ -215,6 +222,12 @@ namespace {
         Questionnaire questionnaire(ui.parsedPages(), state);
         for (const auto& set : sets) {
             if (questionnaire.setValue(set.first, set.second) == 0) {
+                if (questionnaire.fieldNames().contains(set.first)) {
+                    return fail(BadInput,
+                                QStringLiteral("--set %1: the field does not offer the value '%2'; it offers: '%3'")
+                                    .arg(set.first, set.second,
+                                         questionnaire.offeredValues(set.first).join(QLatin1String("', '"))));
+                }
                 return fail(BadInput,
                             QStringLiteral("--set %1: no field of that name in %2")
                                 .arg(set.first, QFileInfo(uiPath).fileName()));

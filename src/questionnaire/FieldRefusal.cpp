@@ -7,5 +7,8 @@ QString FieldRefusal::describe() const
     if (reason == Reason::EmptyMandatory) {
         return text + QStringLiteral("must not be empty");
     }
+    if (reason == Reason::LineBreak) {
+        return text + QStringLiteral("must not hold a line break");
+    }
     return text + QStringLiteral("does not accept the value '") + value + QLatin1Char('\'');
 }

@@ -9,6 +9,7 @@ struct FieldRefusal
     {
         EmptyMandatory, // the field must not be empty
         ValueRefused, // the validator does not accept the value
+        LineBreak, // the value holds a line break
     };
 
     int pageId = -1;

@@ -80,6 +80,18 @@ QStringList Questionnaire::fieldNames() const
     return names;
 }
 
+QStringList Questionnaire::offeredValues(const QString& name) const
+{
+    for (const QuestionnairePage& page : m_pages) {
+        for (const QuestionnaireField& field : page.fields()) {
+            if (field.name() == name && field.kind() == QuestionnaireField::Kind::ComboBox) {
+                return field.offeredValues();
+            }
+        }
+    }
+    return QStringList();
+}
+
 Questionnaire::Walk Questionnaire::walk()
 {
     Walk walk;

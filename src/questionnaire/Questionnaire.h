@@ -47,6 +47,8 @@ public:
     int setValue(const QString& name, const QString& value);
     // The tag names of all fields, in page and item order, each once.
     QStringList fieldNames() const;
+    // The values the first combo box of that tag name offers; empty when no combo box has it.
+    QStringList offeredValues(const QString& name) const;
 
     // Shows the first page, then presses Next on every page without editing until the review page is
     // reached or a page's Next stays disabled.

@@ -146,6 +146,20 @@ bool QuestionnaireField::isAcceptable() const
     return lineEditAcceptable(m_enabled, m_text, m_mandatory, m_hasValidator, m_validator);
 }
 
+QStringList QuestionnaireField::offeredValues() const
+{
+    QStringList offered;
+    for (int row = 0; row < m_values.size(); ++row) {
+        offered.append(comboValue(m_paramValues, row));
+    }
+    return offered;
+}
+
+bool QuestionnaireField::holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 QString QuestionnaireField::comboValue(const QStringList& paramValues, int index)
 {
     return paramValues.value(index);
@@ -166,6 +180,11 @@ int QuestionnaireField::rowWithTagValue(const QStringList& paramValues, int rowC
 bool QuestionnaireField::lineEditAcceptable(bool enabled, const QString& text, bool mandatory, bool hasValidator,
                                             const FieldValidator& validator)
 {
+    // A line break would add lines to the configuration and the tags file; a disabled field's text is
+    // collected all the same.
+    if (holdsLineBreak(text)) {
+        return false;
+    }
     if (!enabled) {
         return true;
     }

@@ -32,6 +32,8 @@ public:
     const FieldValidator& validator() const;
     QStringList values() const;
     QStringList paramValues() const;
+    // The tag value of every row of a combo box, in row order; empty for a line edit.
+    QStringList offeredValues() const;
 
     QString text() const;
     void setText(const QString& text);
@@ -51,6 +53,8 @@ public:
     static QString comboValue(const QStringList& paramValues, int index);
     // The last of rowCount rows whose tag value equals value, or fallback.
     static int rowWithTagValue(const QStringList& paramValues, int rowCount, const QString& value, int fallback);
+    static bool holdsLineBreak(const QString& text);
+    // Never true for a text with a line break, which no line edit may hold.
     static bool lineEditAcceptable(bool enabled, const QString& text, bool mandatory, bool hasValidator,
                                    const FieldValidator& validator);
 

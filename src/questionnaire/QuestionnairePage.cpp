@@ -100,8 +100,12 @@ QList<FieldRefusal> QuestionnairePage::refusals() const
         refusal.fieldName = field.name();
         refusal.fieldLabel = field.label();
         refusal.value = field.value();
-        refusal.reason
-            = refusal.value.isEmpty() ? FieldRefusal::Reason::EmptyMandatory : FieldRefusal::Reason::ValueRefused;
+        if (QuestionnaireField::holdsLineBreak(refusal.value)) {
+            refusal.reason = FieldRefusal::Reason::LineBreak;
+        } else {
+            refusal.reason
+                = refusal.value.isEmpty() ? FieldRefusal::Reason::EmptyMandatory : FieldRefusal::Reason::ValueRefused;
+        }
         list.append(refusal);
     }
     return list;

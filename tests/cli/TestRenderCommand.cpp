@@ -369,6 +369,15 @@ void TestRenderCommand::badInput_data()
     QTest::newRow("ui file without pages") << QStringList{site} << QByteArray("{\"fileName\": \"x\"}") << QString();
     QTest::newRow("unknown field") << QStringList{QStringLiteral("--set"), QStringLiteral("NOPE=1"), site}
                                    << QByteArray(SiteUi) << QStringLiteral("NOPE");
+    QTest::newRow("value with a line feed")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("NAME=gw\n%EVIL% injected"), site} << QByteArray(SiteUi)
+        << QStringLiteral("--set NAME: the value holds a line break");
+    QTest::newRow("value with a carriage return")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("NOTE=a\rb"), site} << QByteArray(SiteUi)
+        << QStringLiteral("--set NOTE: the value holds a line break");
+    QTest::newRow("value a combo box does not offer")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=maybe"), site} << QByteArray(SiteUi)
+        << QStringLiteral("--set EXTRA: the field does not offer the value 'maybe'; it offers: 'no', 'yes'");
     QTest::newRow("empty mandatory field")
         << QStringList{QStringLiteral("--set"), QStringLiteral("NAME="), site} << QByteArray(SiteUi)
         << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");

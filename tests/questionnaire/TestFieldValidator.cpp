@@ -106,6 +106,11 @@ void TestFieldValidator::lineEditAcceptable_data()
     QTest::newRow("optional text refused") << true << QStringLiteral("11") << false << range << false;
     QTest::newRow("invalid pattern, empty optional") << true << QString() << false << QStringLiteral("(") << true;
     QTest::newRow("invalid pattern, text") << true << QStringLiteral("a") << false << QStringLiteral("(") << false;
+    QTest::newRow("line feed") << true << QStringLiteral("a\n%B% b") << false << QString() << false;
+    QTest::newRow("carriage return") << true << QStringLiteral("a\r") << false << QString() << false;
+    QTest::newRow("line break the validator takes")
+        << true << QStringLiteral("a\nb") << false << QStringLiteral("[\\s\\S]*") << false;
+    QTest::newRow("disabled with line break") << false << QStringLiteral("a\nb") << false << QString() << false;
 }
 
 void TestFieldValidator::lineEditAcceptable()

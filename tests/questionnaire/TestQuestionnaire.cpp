@@ -20,6 +20,8 @@ private slots:
     void walk();
     void refusedByValidator();
     void disabledFieldIsAcceptableAndStillCollected();
+    void lineBreakIsRefused_data();
+    void lineBreakIsRefused();
     void setValue();
     void restoredValues();
     void comboRestoredByTagValueDefaultByShownText();
@@ -195,6 +197,35 @@ void TestQuestionnaire::disabledFieldIsAcceptableAndStillCollected()
     QCOMPARE(again.refusals.first().fieldName, QStringLiteral("LAN_IP"));
 }
 
+void TestQuestionnaire::lineBreakIsRefused_data()
+{
+    QTest::addColumn<QString>("mode"); // "dhcp" disables LAN_IP
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("line feed") << QStringLiteral("static") << QStringLiteral("10.0.0.1\n%EVIL% injected");
+    QTest::newRow("carriage return") << QStringLiteral("static") << QStringLiteral("10.0.0.1\r");
+    // A disabled field's text is collected all the same.
+    QTest::newRow("disabled field") << QStringLiteral("dhcp") << QStringLiteral("a\nb");
+}
+
+void TestQuestionnaire::lineBreakIsRefused()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, value);
+    WizardState state;
+    Questionnaire questionnaire(walkPages(), state);
+    questionnaire.setValue(QStringLiteral("CONTACT"), QStringLiteral("ops"));
+    questionnaire.setValue(QStringLiteral("MODE"), mode);
+    QCOMPARE(questionnaire.setValue(QStringLiteral("LAN_IP"), value), 1);
+    const Questionnaire::Walk walk = questionnaire.walk();
+    QVERIFY(!walk.finished);
+    QCOMPARE(walk.stoppedPageId, 2);
+    QCOMPARE(walk.refusals.size(), 1);
+    QCOMPARE(walk.refusals.first().reason, FieldRefusal::Reason::LineBreak);
+    QVERIFY2(walk.refusals.first().describe().endsWith(QStringLiteral("(LAN_IP) must not hold a line break")),
+             qPrintable(walk.refusals.first().describe()));
+}
+
 void TestQuestionnaire::setValue()
 {
     WizardState state;
@@ -218,6 +249,12 @@ void TestQuestionnaire::setValue()
     QCOMPARE(questionnaire.page(2)->fields().at(1).value(), QString());
 
     QCOMPARE(questionnaire.setValue(QStringLiteral("UNKNOWN"), QStringLiteral("v")), 0);
+
+    // What --set may give a combo box: every row's tag value.
+    QCOMPARE(questionnaire.offeredValues(QStringLiteral("C")),
+             QStringList({QStringLiteral("1"), QStringLiteral("2"), QString()}));
+    QVERIFY(questionnaire.offeredValues(QStringLiteral("A")).isEmpty());
+    QVERIFY(questionnaire.offeredValues(QStringLiteral("UNKNOWN")).isEmpty());
 }
 
 void TestQuestionnaire::restoredValues()
