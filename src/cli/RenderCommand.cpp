@@ -34,32 +34,6 @@ namespace {
     // So that the whole load in milliseconds still fits the timer.
     constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
 
-    QString typeName(int fileType)
-    {
-        switch (fileType) {
-        case TemplateEngine::FileTypeCliIncremental:
-            return QStringLiteral("cli-incremental");
-        case TemplateEngine::FileTypeCli:
-            return QStringLiteral("cli");
-        default:
-            return QStringLiteral("ini");
-        }
-    }
-
-    QString uploadName(int apiType)
-    {
-        switch (apiType) {
-        case TemplateEngine::ApiRest:
-            return QStringLiteral("rest");
-        case TemplateEngine::ApiWeb:
-            return QStringLiteral("web");
-        case TemplateEngine::ApiSeveralFiles:
-            return QStringLiteral("split");
-        default:
-            return QStringLiteral("none");
-        }
-    }
-
     // Device and file text made fit for a terminal: control characters other than tab, and line breaks, become
     // U+FFFD, so no escape sequence reaches the terminal and every message stays one line.
     QString printable(QString text)
@@ -251,7 +225,7 @@ namespace {
         state.setTemplatePath(templatePath);
         const RenderResult result = TemplateEngine::render(templateLines, questionnaire.tags());
 
-        if (parser.isSet(loadOption) && result.apiType == TemplateEngine::ApiSeveralFiles) {
+        if (parser.isSet(loadOption) && result.apiType == ApiType::SeveralFiles) {
             return fail(BadInput, QStringLiteral("the output holds several files and cannot be loaded into a device"));
         }
         QString password;
@@ -279,7 +253,8 @@ namespace {
             m_out.flush();
         }
         if (parser.isSet(summaryOption)) {
-            m_err << "type=" << typeName(result.fileType) << " upload=" << uploadName(result.apiType) << Qt::endl;
+            m_err << "type=" << fileTypeInfo(result.fileType).name << " upload=" << apiTypeInfo(result.apiType).name
+                  << Qt::endl;
         }
         if (parser.isSet(loadOption)) {
             const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)

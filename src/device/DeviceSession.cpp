@@ -1,124 +1,40 @@
 #include "device/DeviceSession.h"
 
 #include "device/ConfigIdentity.h"
-#include "device/Sha256.h"
-#include "engine/TemplateEngine.h"
 
 #include <QAuthenticator>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegExp>
 #include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
-#include <QXmlStreamReader>
 
-namespace {
-    const QString Boundary = QStringLiteral("xcqwlgli_.uRj._CtZfQTs=DgMvAxg3");
-    const QString CrLf = QStringLiteral("\r\n");
+// The steps of a run, one request each; the handler of a reply starts the next step.
+//
+//   REST         Status --> Upload --> Done
+//                Status answered with a content error (no REST API): the web forms, from LoginPage
+//   Web forms    LoginPage --> Username --> Password --> FilesPage --> GetIni --> (device identified) --> PutIni
+//                PutIni --> FileResult --> Reset --> Done                 INI file, CLI startup script
+//                           FileResult --> Done                          "Restart" in the result URL
+//                           FileResult --> Logout, Done                  incremental CLI script
+//   Time-out     PutIni silent for Waits::putIni --> Test (reachability GET)
+//                Test answered --> LoginPage --> Username --> Password --> Reset --> Done   (login again, reset)
+//                Test silent for Waits::test --> Done; Reset silent for Waits::reset --> Done
+//   Failure      ERROR line, Logout once the web login has succeeded, Failed (failStep); a device of unknown
+//                version or product: Logout, Stopped
+//
+// Every request also ends when nothing arrives for Waits::noProgress ("no answer from the device", or silence
+// where silence is success) and when its body passes DeviceLimits::MaxReplyBytes; Waits::whole bounds the run.
 
-    QString restUploadSuffix(int fileType)
-    {
-        switch (fileType) {
-        case TemplateEngine::FileTypeIni:
-            return QStringLiteral("ini");
-        case TemplateEngine::FileTypeCliIncremental:
-            return QStringLiteral("cliScript/incremental");
-        case TemplateEngine::FileTypeCli:
-            return QStringLiteral("cliScript");
-        default:
-            return QString();
-        }
-    }
+using namespace DeviceProtocol;
 
-    struct WebUpload
-    {
-        QString path;
-        QString disposition;
-        QString submit;
-    };
-
-    WebUpload webUpload(int fileType)
-    {
-        switch (fileType) {
-        case TemplateEngine::FileTypeIni:
-            return {QStringLiteral("/FileUpload"),
-                    QStringLiteral("Content-Disposition: form-data; name=\"INI\"; filename=\"BOARD.ini\""),
-                    QStringLiteral("Load INI File")};
-        case TemplateEngine::FileTypeCliIncremental:
-            return {QStringLiteral("/FileUpload2"),
-                    QStringLiteral("Content-Disposition: form-data; name=\"CLISCRIPT\"; filename=\"cli.txt\""),
-                    QStringLiteral("Load CLI Script File")};
-        case TemplateEngine::FileTypeCli:
-            return {QStringLiteral("/FileUpload1"),
-                    QStringLiteral("Content-Disposition: form-data; name=\"CLISTARTUPSCRIPT\"; filename=\"cli.txt\""),
-                    QStringLiteral("Load CLI Startup Script")};
-        default:
-            return {};
-        }
-    }
-
-    QString delimiter()
-    {
-        return QStringLiteral("--") + Boundary + CrLf;
-    }
-
-    QString closingDelimiter()
-    {
-        return QStringLiteral("--") + Boundary + QStringLiteral("--") + CrLf;
-    }
-
-    // The part that carries the configuration as a file, every line ended by CR LF.
-    QString filePart(const QString& disposition, const QStringList& lines)
-    {
-        QString part
-            = delimiter() + disposition + CrLf + QStringLiteral("Content-Type: application/octet-stream") + CrLf + CrLf;
-        for (const QString& line : lines) {
-            part += line;
-            part += CrLf;
-        }
-        return part;
-    }
-
-    void setMultipartType(QNetworkRequest& request)
-    {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QString(QStringLiteral("multipart/form-data; boundary=") + Boundary));
-    }
-
-    QByteArray formBody(const QList<QPair<QString, QString>>& pairs)
-    {
-        QUrlQuery query;
-        for (const auto& pair : pairs) {
-            // QUrlQuery drops the "=" of a null value; every pair goes out as key=value, empty or not.
-            query.addQueryItem(pair.first, pair.second.isNull() ? QStringLiteral("") : pair.second);
-        }
-        return query.query(QUrl::FullyEncoded).toUtf8();
-    }
-
-    // Text replies end at the first NUL byte, as the device's pages are C strings.
-    QString replyText(const QByteArray& body)
-    {
-        return QString::fromUtf8(body.constData());
-    }
-
-    QString errorNumber(QNetworkReply::NetworkError error)
-    {
-        return QString::number(static_cast<int>(error));
-    }
-} // namespace
-
-DeviceSession::DeviceSession(const QStringList& lines_, int fileType_, int apiType_, const Waits& waits_,
-                             QNetworkAccessManager* manager_, QObject* parent)
+DeviceSession::DeviceSession(const QStringList& lines, FileType fileType, ApiType apiType, const Waits& waits,
+                             QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
-    , lines(lines_)
-    , fileType(fileType_)
-    , apiType(apiType_)
-    , waits(waits_)
-    , externalManager(manager_)
+    , m_lines(lines)
+    , m_fileType(fileType)
+    , m_apiType(apiType)
+    , m_waits(waits)
+    , m_externalManager(manager)
 {
 }
 
@@ -129,9 +45,9 @@ DeviceSession::~DeviceSession()
     for (QNetworkReply* own : ownReplies) {
         own->disconnect(this);
     }
-    if (externalManager) {
-        externalManager->disconnect(this);
-        const auto sharedReplies = externalManager->findChildren<QNetworkReply*>();
+    if (m_externalManager) {
+        m_externalManager->disconnect(this);
+        const auto sharedReplies = m_externalManager->findChildren<QNetworkReply*>();
         for (QNetworkReply* shared : sharedReplies) {
             if (shared->disconnect(this) && !shared->isFinished()) {
                 shared->abort();
@@ -140,35 +56,35 @@ DeviceSession::~DeviceSession()
     }
 }
 
-void DeviceSession::startSession(const QString& host_, const QString& username_, const QString& password_)
+void DeviceSession::startSession(const QString& host, const QString& username, const QString& password)
 {
     abandonReply();
     destroyTimer();
-    host = host_;
-    username = username_;
-    password = password_;
-    reloginAfterUpload = false;
-    loggedIn = false;
-    delete wholeRunTimer;
-    wholeRunTimer = nullptr;
-    if (waits.whole > 0) {
-        wholeRunTimer = new QTimer(this);
-        wholeRunTimer->setSingleShot(true);
-        connect(wholeRunTimer, &QTimer::timeout, this, &DeviceSession::wholeRunTimeout);
-        wholeRunTimer->start(waits.whole);
+    m_host = host;
+    m_username = username;
+    m_password = password;
+    m_reloginAfterUpload = false;
+    m_loggedIn = false;
+    delete m_wholeRunTimer;
+    m_wholeRunTimer = nullptr;
+    if (m_waits.whole > 0) {
+        m_wholeRunTimer = new QTimer(this);
+        m_wholeRunTimer->setSingleShot(true);
+        connect(m_wholeRunTimer, &QTimer::timeout, this, &DeviceSession::wholeRunTimeout);
+        m_wholeRunTimer->start(m_waits.whole);
     }
 
-    logMessage(QStringLiteral("Initializing network access manager"));
-    if (externalManager) {
-        manager = externalManager;
+    logMessage(tr("Initializing network access manager"));
+    if (m_externalManager) {
+        m_manager = m_externalManager;
     } else {
         // An earlier manager stays alive as a child; its abandoned replies are no longer connected to a handler.
-        manager = new QNetworkAccessManager(this);
+        m_manager = new QNetworkAccessManager(this);
     }
-    authAttempted = false;
-    connect(manager.data(), &QNetworkAccessManager::authenticationRequired, this, &DeviceSession::authenticate,
+    m_authAttempted = false;
+    connect(m_manager.data(), &QNetworkAccessManager::authenticationRequired, this, &DeviceSession::authenticate,
             Qt::UniqueConnection);
-    if (apiType == TemplateEngine::ApiWeb) {
+    if (m_apiType == ApiType::Web) {
         getLoginPage();
     } else {
         getStatus();
@@ -177,143 +93,112 @@ void DeviceSession::startSession(const QString& host_, const QString& username_,
 
 bool DeviceSession::isIdle() const
 {
-    return !reply && !(timer && timer->isActive());
+    return !m_reply && !(m_timer && m_timer->isActive());
 }
 
 bool DeviceSession::isLoggingOut() const
 {
-    return reply && replyHandler == &DeviceSession::finishedLogout;
+    return m_reply && m_replyHandler == &DeviceSession::finishedLogout;
 }
 
 QNetworkAccessManager* DeviceSession::networkAccessManager() const
 {
-    return manager.data();
+    return m_manager.data();
 }
 
-// REST session
+// REST
 
 void DeviceSession::getStatus()
 {
-    logMessage(QStringLiteral("Connecting to the device via REST API"));
-    track(manager->get(newRequest(deviceUrl(QStringLiteral("/api/v1/status")))), &DeviceSession::finishedGetStatus);
+    logMessage(tr("Connecting to the device via REST API"));
+    get(deviceUrl(QStringLiteral("/api/v1/status")), &DeviceSession::finishedGetStatus);
 }
 
 void DeviceSession::finishedGetStatus()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
+    if (answer->error == QNetworkReply::AuthenticationRequiredError) {
+        failStep(tr("invalid username/password"));
         return;
     }
-    const QNetworkReply::NetworkError error = answer->error;
-    if (error == QNetworkReply::AuthenticationRequiredError) {
-        logError(QStringLiteral("invalid username/password"));
-        fail();
-        return;
-    }
-    if (error > 200 && error < 300) {
-        logMessage(QStringLiteral("REST API is not supported (err=%1)").arg(errorNumber(error)));
+    if (answer->error > 200 && answer->error < 300) {
+        logMessage(tr("REST API is not supported (err=%1)").arg(answer->errorNumber()));
         getLoginPage();
         return;
     }
-    if (error != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(error)));
-        fail();
+    if (answer->failed()) {
+        failStep(tr("can't connect to the device (err=%1)").arg(answer->errorNumber()));
         return;
     }
 
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        logError(QStringLiteral("failed to parse /status API response: ") + parseError.errorString());
+    const Status status = readStatus(answer->body);
+    if (!status.parsed) {
+        failStep(tr("failed to parse /status API response: ") + status.parseError);
+        return;
+    }
+    // The product is shown even when the version is missing; only both let the upload go ahead.
+    if (status.version) {
+        logMessage(tr("Version: ") + *status.version);
+    } else {
+        logError(tr("can't read device version"));
+    }
+    if (!status.product) {
+        failStep(tr("can't read device product type"));
+        return;
+    }
+    logMessage(tr("Product: ") + *status.product);
+    if (!status.version) {
         fail();
         return;
     }
-    const QJsonObject status = document.object();
-    bool versionRead = false;
-    const QJsonValue version = status.value(QStringLiteral("versionID"));
-    if (version.isString()) {
-        logMessage(QStringLiteral("Version: ") + version.toString());
-        versionRead = true;
-    } else {
-        logError(QStringLiteral("can't read device version"));
-    }
-    const QJsonValue product = status.value(QStringLiteral("productType"));
-    if (product.isString()) {
-        logMessage(QStringLiteral("Product: ") + product.toString());
-        if (versionRead) {
-            uploadFile();
-            return;
-        }
-    } else {
-        logError(QStringLiteral("can't read device product type"));
-    }
-    fail();
+    uploadFile();
 }
 
 void DeviceSession::uploadFile()
 {
-    logMessage(QStringLiteral("Uploading configuration file"));
-    const QString body
-        = filePart(QStringLiteral("Content-Disposition: form-data; name=\"file\"; filename=\"conf.txt\""), lines)
-        + closingDelimiter();
-
-    QNetworkRequest request = newRequest(deviceUrl(QStringLiteral("/api/v1/files/") + restUploadSuffix(fileType)));
-    setMultipartType(request);
-    track(manager->put(request, body.toLocal8Bit()), &DeviceSession::finishedUploadFile);
+    logMessage(tr("Uploading configuration file"));
+    QNetworkRequest request = newRequest(deviceUrl(restUploadPath(m_fileType)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, multipartContentType());
+    track(m_manager->put(request, restUploadBody(m_lines)), &DeviceSession::finishedUploadFile);
 }
 
 void DeviceSession::finishedUploadFile()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
+    if (answer->failed()) {
+        failStep(tr("failed to upload file (err=%1)").arg(answer->errorNumber()));
         return;
     }
-    if (answer->error != QNetworkReply::NoError) {
-        logError(QStringLiteral("failed to upload file (err=%1)").arg(errorNumber(answer->error)));
-        fail();
-        return;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(answer->body, &parseError);
-    if (parseError.error == QJsonParseError::NoError) {
-        const QJsonValue description = document.object().value(QStringLiteral("description"));
-        if (description.isString()) {
-            logMessage(description.toString());
-        }
+    if (const std::optional<QString> description = readUploadDescription(answer->body)) {
+        logMessage(*description);
     }
     finish();
 }
 
-// Web-interface session: login
+// Web forms: login
 
 void DeviceSession::getLoginPage()
 {
-    logMessage(QStringLiteral("Connecting to the device via Web API"));
-    loggedIn = false;
-    track(manager->get(newRequest(deviceUrl(QString()))), &DeviceSession::finishedLoginPage);
+    logMessage(tr("Connecting to the device via Web API"));
+    m_loggedIn = false;
+    get(deviceUrl(QString()), &DeviceSession::finishedLoginPage);
 }
 
 void DeviceSession::finishedLoginPage()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    // The page only has to answer; what it shows is not read.
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
-        return;
-    }
-    if (answer->error != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't connect to the device (err=%1)").arg(errorNumber(answer->error)));
-        fail();
+    if (answer->failed()) {
+        failStep(tr("can't connect to the device (err=%1)").arg(answer->errorNumber()));
         return;
     }
     sendUsername();
@@ -321,195 +206,128 @@ void DeviceSession::finishedLoginPage()
 
 void DeviceSession::sendUsername()
 {
-    logMessage(QStringLiteral("Sending username"));
-    const QByteArray body = formBody({{QStringLiteral("t"), QStringLiteral("1")},
-                                      {QStringLiteral("c0"), QStringLiteral("0")},
-                                      {QStringLiteral("c1"), username}});
-    track(manager->post(formRequest(QStringLiteral("/UE/Login")), body), &DeviceSession::finishedSendUsername);
+    logMessage(tr("Sending username"));
+    postForm(QStringLiteral("/UE/Login"), usernameForm(m_username), &DeviceSession::finishedSendUsername);
 }
 
 void DeviceSession::finishedSendUsername()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
-        return;
-    }
-    if (answer->error != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't login to the device"));
-        fail();
+    if (answer->failed()) {
+        failStep(tr("can't login to the device"));
         return;
     }
     // Nothing in this reply fails the login: unreadable XML just leaves the values read so far.
-    QXmlStreamReader xml(replyText(answer->body));
-    while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        QString* target = nullptr;
-        if (xml.name() == QLatin1String("s")) {
-            target = &loginSession;
-        } else if (xml.name() == QLatin1String("m")) {
-            target = &loginMode;
-        } else if (xml.name() == QLatin1String("r")) {
-            target = &loginChallenge;
-        } else if (xml.name() == QLatin1String("n")) {
-            target = &loginSalt;
-        }
-        if (target) {
-            *target = xml.readElementText();
-        }
-    }
+    readLoginChallenge(replyText(answer->body), m_login);
     sendPassword();
 }
 
 void DeviceSession::sendPassword()
 {
-    logMessage(QStringLiteral("Sending password"));
-    const QChar colon(QLatin1Char(':'));
-    QString digest;
-    if (loginMode == QLatin1String("0")) {
-        digest = sha256Hex(QString(username + colon + loginChallenge + colon + sha256Hex(password)));
-    } else {
-        digest = sha256Hex(QString(sha256Hex(QString(password + colon + loginSalt)) + colon + loginChallenge));
-    }
-    const QByteArray body = formBody({{QStringLiteral("t"), QStringLiteral("1")},
-                                      {QStringLiteral("s"), loginSession},
-                                      {QStringLiteral("c0"), QStringLiteral("1")},
-                                      {QStringLiteral("c1"), digest}});
-    track(manager->post(formRequest(QStringLiteral("/UE/Login")), body), &DeviceSession::finishedSendPassword);
+    logMessage(tr("Sending password"));
+    postForm(QStringLiteral("/UE/Login"), passwordForm(m_login.session, loginDigest(m_login, m_username, m_password)),
+             &DeviceSession::finishedSendPassword);
 }
 
 void DeviceSession::finishedSendPassword()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
+    if (answer->failed()) {
+        failStep(tr("can't login to the device"));
         return;
     }
-    if (answer->error != QNetworkReply::NoError) {
-        logError(QStringLiteral("can't login to the device"));
-        fail();
+    const LoginResult login = readLoginResult(replyText(answer->body));
+    if (!login.success) {
+        failStep(login.reason.value_or(tr("invalid username / password")));
         return;
     }
-    QString failure = QStringLiteral("invalid username / password");
-    bool success = false;
-    QXmlStreamReader xml(replyText(answer->body));
-    while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
-        if (!xml.isStartElement()) {
-            continue;
-        }
-        if (xml.name() == QLatin1String("login")) {
-            success = xml.readElementText() == QLatin1String("success");
-        } else if (xml.name() == QLatin1String("reason")) {
-            failure = xml.readElementText();
-        }
-    }
-    if (!success) {
-        logError(failure);
-        fail();
-        return;
-    }
-    loggedIn = true;
-    if (reloginAfterUpload) {
+    m_loggedIn = true;
+    if (m_reloginAfterUpload) {
         resetDevice();
     } else {
         getFilePage();
     }
 }
 
-// Web-interface session: identification and upload
+// Web forms: identification and upload
 
 void DeviceSession::getFilePage()
 {
-    logMessage(QStringLiteral("Getting files page"));
-    track(manager->get(newRequest(deviceUrl(QStringLiteral("/ConfigurationFile")))), &DeviceSession::finishedFilePage);
+    logMessage(tr("Getting files page"));
+    get(deviceUrl(QStringLiteral("/ConfigurationFile")), &DeviceSession::finishedFilePage);
 }
 
 void DeviceSession::finishedFilePage()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
+    if (answer->failed()) {
+        failStep(tr("can't get files page"));
         return;
     }
-    if (answer->error != QNetworkReply::NoError) {
-        failStep(QStringLiteral("can't get files page"));
-        return;
-    }
-    QRegExp iniName(QStringLiteral("FS/BOARD_SN\\d+\\.ini"), Qt::CaseSensitive, QRegExp::RegExp);
-    if (iniName.indexIn(replyText(answer->body)) >= 0) {
-        iniPath = iniName.cap(0);
-    } else {
-        iniPath = QStringLiteral("FS/BOARD.ini");
-    }
+    m_iniPath = readIniPath(replyText(answer->body));
     getINI();
 }
 
 void DeviceSession::getINI()
 {
-    logMessage(QStringLiteral("Downloading configuration file"));
-    track(manager->get(newRequest(deviceUrl(QStringLiteral("/") + iniPath))), &DeviceSession::finishedGetINI);
+    logMessage(tr("Downloading configuration file"));
+    get(deviceUrl(QStringLiteral("/") + m_iniPath), &DeviceSession::finishedGetINI);
 }
 
 void DeviceSession::finishedGetINI()
 {
-    const std::optional<Answer> answer = takeAnswer();
+    const std::optional<Answer> answer = takeDeliveredAnswer();
     if (!answer) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
-        return;
-    }
-    if (answer->error != QNetworkReply::NoError) {
-        failStep(QStringLiteral("can't get configuration file"));
+    if (answer->failed()) {
+        failStep(tr("can't get configuration file"));
         return;
     }
     const QString ini = replyText(answer->body);
     const QString version = softwareVersion(ini);
     if (version.isEmpty()) {
-        logMessage(QStringLiteral("unknown version"));
+        logMessage(tr("unknown version"));
         logout();
         stop();
         return;
     }
-    logMessage(QStringLiteral("Version: ") + version);
+    logMessage(tr("Version: ") + version);
     const QString product = boardType(ini);
     if (product.isEmpty()) {
-        logMessage(QStringLiteral("unknown product"));
+        logMessage(tr("unknown product"));
         logout();
         stop();
         return;
     }
-    logMessage(QStringLiteral("Product: ") + product);
+    logMessage(tr("Product: ") + product);
+    deviceIdentified(answer->body);
+}
+
+// The device is known and its current configuration is in hand; from here on it gets replaced.
+void DeviceSession::deviceIdentified(const QByteArray& currentIni)
+{
+    Q_UNUSED(currentIni)
     putINI();
 }
 
 void DeviceSession::putINI()
 {
-    logMessage(QStringLiteral("Uploading configuration file"));
-    const WebUpload upload = webUpload(fileType);
-    const QString body = filePart(upload.disposition, lines) + delimiter()
-        + QStringLiteral("Content-Disposition: form-data; name=\"Submit\"") + CrLf + CrLf + upload.submit + CrLf
-        + closingDelimiter();
-
-    startWait(waits.putIni, &DeviceSession::putIniTimeout);
-    QNetworkRequest request = newRequest(deviceUrl(upload.path));
-    setMultipartType(request);
-    track(manager->post(request, body.toLocal8Bit()), &DeviceSession::finishedPutINI);
-    logMessage(QStringLiteral("Waiting for upload to complete"));
+    logMessage(tr("Uploading configuration file"));
+    startWait(m_waits.putIni, &DeviceSession::putIniTimeout);
+    QNetworkRequest request = newRequest(deviceUrl(QLatin1String(fileTypeInfo(m_fileType).webPath)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, multipartContentType());
+    track(m_manager->post(request, webUploadBody(m_fileType, m_lines)), &DeviceSession::finishedPutINI);
+    logMessage(tr("Waiting for upload to complete"));
 }
 
 void DeviceSession::finishedPutINI()
@@ -528,48 +346,43 @@ void DeviceSession::finishedPutINI()
         failStep(deliveryError(answer->delivery));
         return;
     }
-    if (answer->error != QNetworkReply::NoError) {
-        failStep(QStringLiteral("can't upload configuration file"));
+    if (answer->failed()) {
+        failStep(tr("can't upload configuration file"));
         return;
     }
     if (!answer->location.isValid()) {
-        failStep(QStringLiteral("can't find Location header in response"));
+        failStep(tr("can't find Location header in response"));
         return;
     }
-    resultUrl = answer->location.toUrl().toString();
+    m_resultUrl = answer->location.toUrl().toString();
     destroyTimer();
     getFileResult();
 }
 
 void DeviceSession::getFileResult()
 {
-    logMessage(QStringLiteral("Checking upload status"));
-    track(manager->get(newRequest(QUrl(resultUrl, QUrl::TolerantMode))), &DeviceSession::finishedFileResult);
+    logMessage(tr("Checking upload status"));
+    get(QUrl(m_resultUrl, QUrl::TolerantMode), &DeviceSession::finishedFileResult);
 }
 
 void DeviceSession::finishedFileResult()
 {
     // The result page only has to be fetched; what it says is the device's business.
-    const std::optional<Answer> answer = takeAnswer();
-    if (!answer) {
+    if (!takeDeliveredAnswer()) {
         return;
     }
-    if (answer->delivery != Delivery::Complete) {
-        failStep(deliveryError(answer->delivery));
-        return;
-    }
-    if (fileType == TemplateEngine::FileTypeCliIncremental) {
+    if (m_fileType == FileType::CliIncremental) {
         logout();
         finish();
-    } else if (resultUrl.contains(QLatin1String("Restart"), Qt::CaseInsensitive)) {
-        logMessage(QStringLiteral("Device will reset to apply the new configuration"));
+    } else if (resultMeansRestart(m_resultUrl)) {
+        logMessage(tr("Device will reset to apply the new configuration"));
         finish();
     } else {
         resetDevice();
     }
 }
 
-// Web-interface session: upload time-out
+// Web forms: upload time-out
 
 void DeviceSession::putIniTimeout()
 {
@@ -583,9 +396,9 @@ void DeviceSession::putIniTimeout()
 
 void DeviceSession::testDevice()
 {
-    logMessage(QStringLiteral("Testing whether device is still up"));
-    startWait(waits.test, &DeviceSession::testTimeout);
-    track(manager->get(newRequest(deviceUrl(QString()))), &DeviceSession::finishedTest);
+    logMessage(tr("Testing whether device is still up"));
+    startWait(m_waits.test, &DeviceSession::testTimeout);
+    get(deviceUrl(QString()), &DeviceSession::finishedTest);
 }
 
 void DeviceSession::finishedTest()
@@ -596,7 +409,7 @@ void DeviceSession::finishedTest()
     }
     if (answer->delivery == Delivery::NoAnswer) {
         // Silence, as when the test wait ends; once that has ended, there is nothing left to decide.
-        if (timer) {
+        if (m_timer) {
             destroyTimer();
             finish();
         }
@@ -606,8 +419,9 @@ void DeviceSession::finishedTest()
         failStep(deliveryError(answer->delivery));
         return;
     }
+    // Any answer at all means the device is up; its state after the upload is unknown, so log in again.
     destroyTimer();
-    reloginAfterUpload = true;
+    m_reloginAfterUpload = true;
     getLoginPage();
 }
 
@@ -619,19 +433,13 @@ void DeviceSession::testTimeout()
     finish();
 }
 
-// Web-interface session: reset and logout
+// Web forms: reset and logout
 
 void DeviceSession::resetDevice()
 {
-    logMessage(QStringLiteral("Resetting the device"));
-    startWait(waits.reset, &DeviceSession::resetTimeout);
-    const QByteArray body = formBody({{QStringLiteral("Submit"), QStringLiteral("Reset")},
-                                      {QStringLiteral("WsBurnToFLASH"), QStringLiteral("1")},
-                                      {QStringLiteral("WsResetGracefulOption"), QStringLiteral("0")},
-                                      {QStringLiteral("ResetTimer"), QStringLiteral("0")},
-                                      {QStringLiteral("WsLockGracefulOption"), QStringLiteral("0")},
-                                      {QStringLiteral("LockTimer"), QStringLiteral("0")}});
-    track(manager->post(formRequest(QStringLiteral("/Forms/ResetBoard")), body), &DeviceSession::finishedReset);
+    logMessage(tr("Resetting the device"));
+    startWait(m_waits.reset, &DeviceSession::resetTimeout);
+    postForm(QStringLiteral("/Forms/ResetBoard"), resetForm(), &DeviceSession::finishedReset);
 }
 
 void DeviceSession::finishedReset()
@@ -642,7 +450,7 @@ void DeviceSession::finishedReset()
     }
     if (answer->delivery == Delivery::NoAnswer) {
         // Silence counts as success, as when the reset wait ends.
-        if (timer) {
+        if (m_timer) {
             destroyTimer();
             finish();
         }
@@ -652,8 +460,8 @@ void DeviceSession::finishedReset()
         failStep(deliveryError(answer->delivery));
         return;
     }
-    if (answer->error != QNetworkReply::NoError) {
-        failStep(QStringLiteral("can't reset the device"));
+    if (answer->failed()) {
+        failStep(tr("can't reset the device"));
         return;
     }
     destroyTimer();
@@ -670,8 +478,8 @@ void DeviceSession::resetTimeout()
 
 void DeviceSession::logout()
 {
-    loggedIn = false;
-    track(manager->get(newRequest(deviceUrl(QStringLiteral("/PressLogOff")))), &DeviceSession::finishedLogout);
+    m_loggedIn = false;
+    get(deviceUrl(QStringLiteral("/PressLogOff")), &DeviceSession::finishedLogout);
 }
 
 void DeviceSession::finishedLogout()
@@ -682,12 +490,12 @@ void DeviceSession::finishedLogout()
 void DeviceSession::wholeRunTimeout()
 {
     // The outstanding request is given up for good; a logout may still follow.
-    if (reply) {
-        QNetworkReply* givenUp = reply;
+    if (m_reply) {
+        QNetworkReply* givenUp = m_reply;
         abandonReply();
         givenUp->abort();
     }
-    failStep(QStringLiteral("the load did not end within %1 s").arg((waits.whole + 999) / 1000));
+    failStep(tr("the load did not end within %1 s").arg((m_waits.whole + 999) / 1000));
     settle();
 }
 
@@ -696,7 +504,7 @@ void DeviceSession::wholeRunTimeout()
 void DeviceSession::authenticate(QNetworkReply* authReply, QAuthenticator* authenticator)
 {
     // Credentials go once per run, and only to the device itself: a Location header may point elsewhere.
-    if (authAttempted || authReply != reply) {
+    if (m_authAttempted || authReply != m_reply) {
         return;
     }
     const QUrl device = deviceUrl(QString());
@@ -704,9 +512,9 @@ void DeviceSession::authenticate(QNetworkReply* authReply, QAuthenticator* authe
         || authReply->url().port(80) != device.port(80)) {
         return;
     }
-    authenticator->setUser(username);
-    authenticator->setPassword(password);
-    authAttempted = true;
+    authenticator->setUser(m_username);
+    authenticator->setPassword(m_password);
+    m_authAttempted = true;
 }
 
 // Reporting
@@ -726,7 +534,7 @@ void DeviceSession::failStep(const QString& error)
 {
     logError(error);
     destroyTimer();
-    if (loggedIn) {
+    if (m_loggedIn) {
         logout();
     }
     fail();
@@ -750,8 +558,8 @@ void DeviceSession::stop()
 
 void DeviceSession::end(Outcome outcome)
 {
-    if (wholeRunTimer) {
-        wholeRunTimer->stop();
+    if (m_wholeRunTimer) {
+        m_wholeRunTimer->stop();
     }
     emit ended(outcome);
 }
@@ -760,34 +568,39 @@ void DeviceSession::end(Outcome outcome)
 
 QUrl DeviceSession::deviceUrl(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://") + host + path, QUrl::TolerantMode);
+    return QUrl(QStringLiteral("http://") + m_host + path, QUrl::TolerantMode);
 }
 
 QNetworkRequest DeviceSession::newRequest(const QUrl& url) const
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(waits.noProgress);
+    request.setTransferTimeout(m_waits.noProgress);
     // Qt would inflate a compressed reply before the session can count its bytes.
     request.setRawHeader("Accept-Encoding", "identity");
     return request;
 }
 
-QNetworkRequest DeviceSession::formRequest(const QString& path) const
+void DeviceSession::get(const QUrl& url, Handler handler)
+{
+    track(m_manager->get(newRequest(url)), handler);
+}
+
+void DeviceSession::postForm(const QString& path, const FormPairs& pairs, Handler handler)
 {
     QNetworkRequest request = newRequest(deviceUrl(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    return request;
+    track(m_manager->post(request, formBody(pairs)), handler);
 }
 
 void DeviceSession::track(QNetworkReply* newReply, Handler handler)
 {
-    reply = newReply;
-    replyHandler = handler;
-    replyBody = std::make_shared<Body>();
+    m_reply = newReply;
+    m_replyHandler = handler;
+    m_replyBody = std::make_shared<Body>();
     // The body is read as it arrives, also after the session has abandoned the reply, so a device that sends
     // without end is cut off at the cap rather than filling the memory.
     newReply->setReadBufferSize(DeviceLimits::ReadChunkBytes);
-    connect(newReply, &QNetworkReply::readyRead, newReply, [newReply, body = replyBody]() {
+    connect(newReply, &QNetworkReply::readyRead, newReply, [newReply, body = m_replyBody]() {
         if (body->tooLarge) {
             return;
         }
@@ -802,18 +615,19 @@ void DeviceSession::track(QNetworkReply* newReply, Handler handler)
     connect(newReply, &QNetworkReply::finished, this, &DeviceSession::settle);
 }
 
+// The finished current request, released; nothing for a reply the run has moved on from.
 std::optional<DeviceSession::Answer> DeviceSession::takeAnswer()
 {
     auto* finished = qobject_cast<QNetworkReply*>(sender());
-    if (finished && finished != reply) {
+    if (finished && finished != m_reply) {
         finished->deleteLater();
         return std::nullopt;
     }
-    finished = reply;
-    const std::shared_ptr<Body> body = replyBody;
-    reply = nullptr;
-    replyHandler = nullptr;
-    replyBody.reset();
+    finished = m_reply;
+    const std::shared_ptr<Body> body = m_replyBody;
+    m_reply = nullptr;
+    m_replyHandler = nullptr;
+    m_replyBody.reset();
     if (!finished) {
         return std::nullopt;
     }
@@ -823,28 +637,46 @@ std::optional<DeviceSession::Answer> DeviceSession::takeAnswer()
     answer.error = finished->error();
     if (body->tooLarge) {
         answer.delivery = Delivery::TooLarge;
-    } else if (answer.error == QNetworkReply::OperationCanceledError) {
+        return answer;
+    }
+    if (answer.error == QNetworkReply::OperationCanceledError) {
         // The session aborts only replies it has already let go; this one ran into the no-progress limit.
         answer.delivery = Delivery::NoAnswer;
-    } else {
-        body->bytes += finished->readAll();
-        if (body->bytes.size() > DeviceLimits::MaxReplyBytes) {
-            answer.delivery = Delivery::TooLarge;
-            return answer;
-        }
-        answer.body = body->bytes;
-        answer.location = finished->header(QNetworkRequest::LocationHeader);
+        return answer;
+    }
+    body->bytes += finished->readAll();
+    if (body->bytes.size() > DeviceLimits::MaxReplyBytes) {
+        answer.delivery = Delivery::TooLarge;
+        return answer;
+    }
+    answer.body = body->bytes;
+    answer.location = finished->header(QNetworkRequest::LocationHeader);
+    return answer;
+}
+
+// As takeAnswer(), for the steps where a request without an answer, or with too much of one, fails the run.
+std::optional<DeviceSession::Answer> DeviceSession::takeDeliveredAnswer()
+{
+    std::optional<Answer> answer = takeAnswer();
+    if (answer && answer->delivery != Delivery::Complete) {
+        failStep(deliveryError(answer->delivery));
+        return std::nullopt;
     }
     return answer;
+}
+
+QString DeviceSession::Answer::errorNumber() const
+{
+    return QString::number(static_cast<int>(error));
 }
 
 QString DeviceSession::deliveryError(Delivery delivery)
 {
     switch (delivery) {
     case Delivery::NoAnswer:
-        return QStringLiteral("no answer from the device");
+        return tr("no answer from the device");
     case Delivery::TooLarge:
-        return QStringLiteral("the device's answer is larger than %1 MiB").arg(DeviceLimits::MaxReplyBytes >> 20);
+        return tr("the device's answer is larger than %1 MiB").arg(DeviceLimits::MaxReplyBytes >> 20);
     case Delivery::Complete:
         break;
     }
@@ -853,43 +685,45 @@ QString DeviceSession::deliveryError(Delivery delivery)
 
 void DeviceSession::abandonReply()
 {
-    if (!reply) {
+    if (!m_reply) {
         return;
     }
-    reply->disconnect(this);
-    if (reply->isFinished()) {
-        reply->deleteLater();
+    m_reply->disconnect(this);
+    if (m_reply->isFinished()) {
+        m_reply->deleteLater();
     } else {
-        connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        connect(m_reply, &QNetworkReply::finished, m_reply, &QObject::deleteLater);
     }
-    reply = nullptr;
+    m_reply = nullptr;
+    m_replyHandler = nullptr;
+    m_replyBody.reset();
 }
 
 void DeviceSession::startWait(int ms, Handler handler)
 {
     destroyTimer();
-    timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, handler);
-    connect(timer, &QTimer::timeout, this, &DeviceSession::settle);
-    timer->start(ms);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, handler);
+    connect(m_timer, &QTimer::timeout, this, &DeviceSession::settle);
+    m_timer->start(ms);
 }
 
 bool DeviceSession::isCurrentTimer() const
 {
     QObject* source = sender();
-    return timer && (!source || source == timer);
+    return m_timer && (!source || source == m_timer);
 }
 
 void DeviceSession::destroyTimer()
 {
-    if (!timer) {
+    if (!m_timer) {
         return;
     }
-    timer->stop();
-    timer->disconnect(this);
-    timer->deleteLater();
-    timer = nullptr;
+    m_timer->stop();
+    m_timer->disconnect(this);
+    m_timer->deleteLater();
+    m_timer = nullptr;
 }
 
 void DeviceSession::settle()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "device/DeviceLimits.h"
+#include "device/DeviceProtocol.h"
+#include "engine/FileTypes.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -17,7 +19,6 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 class QTimer;
 class QUrl;
-class QUrlQuery;
 
 // Loads a generated configuration into a device over HTTP: through its REST API, falling back to its
 // web interface when the device has none, or straight through the web interface. One request is
@@ -55,10 +56,9 @@ public:
         int whole = 0; // the whole run, from Send to the outcome; 0 for no limit
     };
 
-    // fileType: 1 INI, 2 incremental CLI script, 3 CLI startup script. apiType 2 starts with the web
-    // interface, anything else with the REST API. Without a manager each run creates its own as a child,
-    // so no credentials are cached from one run to the next.
-    DeviceSession(const QStringList& lines, int fileType, int apiType, const Waits& waits,
+    // apiType Web starts with the web interface, any other with the REST API. Without a manager each run
+    // creates its own as a child, so no credentials are cached from one run to the next.
+    DeviceSession(const QStringList& lines, FileType fileType, ApiType apiType, const Waits& waits,
                   QNetworkAccessManager* manager = nullptr, QObject* parent = nullptr);
     ~DeviceSession() override;
     Q_DISABLE_COPY(DeviceSession)
@@ -76,46 +76,33 @@ signals:
     // Every line of the status log, as plain text (not escaped), but the closing "Done": ended(Done) stands
     // for it, so the caller writes it the way it shows its own lines.
     void statusLine(const QString& text, DeviceSession::LineKind kind);
-    // Emitted where the run ends; a logout may still be outstanding then (see idle()). A device that answers
-    // after a time-out was taken as success can lead to a second Done.
+    // Emitted where the run ends; a logout may still be outstanding then (see isLoggingOut()). A device that
+    // answers after a time-out was taken as success can lead to a second Done.
     void ended(DeviceSession::Outcome outcome);
     // Emitted when a reply or a time-out has been handled and nothing of the run is pending any more.
     void idle();
 
 private slots:
+    void finishedGetStatus();
+    void finishedUploadFile();
     void finishedLoginPage();
     void finishedSendUsername();
     void finishedSendPassword();
     void finishedFilePage();
-    void finishedPutINI();
     void finishedGetINI();
+    void finishedPutINI();
     void finishedFileResult();
+    void finishedTest();
     void finishedReset();
     void finishedLogout();
-    void finishedTest();
     void putIniTimeout();
-    void resetTimeout();
     void testTimeout();
-    void authenticate(QNetworkReply* authReply, QAuthenticator* authenticator);
-    void finishedGetStatus();
-    void finishedUploadFile();
+    void resetTimeout();
     void wholeRunTimeout();
+    void authenticate(QNetworkReply* authReply, QAuthenticator* authenticator);
 
 private:
     using Handler = void (DeviceSession::*)();
-
-    void getStatus();
-    void uploadFile();
-    void getLoginPage();
-    void sendUsername();
-    void sendPassword();
-    void getFilePage();
-    void getINI();
-    void putINI();
-    void testDevice();
-    void getFileResult();
-    void resetDevice();
-    void logout();
 
     // How a finished request ended, apart from its HTTP outcome.
     enum class Delivery
@@ -124,16 +111,6 @@ private:
         NoAnswer, // nothing arrived for Waits::noProgress
         TooLarge, // the body grew past DeviceLimits::MaxReplyBytes and was cut off
     };
-
-    void logMessage(const QString& text);
-    void logError(const QString& text);
-    void failStep(const QString& error);
-    void finish();
-    void fail();
-    void stop();
-    void end(Outcome outcome);
-
-    QUrl deviceUrl(const QString& path) const;
     // The body read so far of one reply; shared with the reply's reader, which outlives an abandoned reply's
     // tie to the session.
     struct Body
@@ -148,12 +125,43 @@ private:
         Delivery delivery = Delivery::Complete;
         QByteArray body;
         QVariant location;
+
+        bool failed() const
+        {
+            return error != QNetworkReply::NoError;
+        }
+        QString errorNumber() const;
     };
 
+    void getStatus();
+    void uploadFile();
+    void getLoginPage();
+    void sendUsername();
+    void sendPassword();
+    void getFilePage();
+    void getINI();
+    void deviceIdentified(const QByteArray& currentIni);
+    void putINI();
+    void getFileResult();
+    void testDevice();
+    void resetDevice();
+    void logout();
+
+    void logMessage(const QString& text);
+    void logError(const QString& text);
+    void failStep(const QString& error);
+    void finish();
+    void fail();
+    void stop();
+    void end(Outcome outcome);
+
+    QUrl deviceUrl(const QString& path) const;
     QNetworkRequest newRequest(const QUrl& url) const;
-    QNetworkRequest formRequest(const QString& path) const;
+    void get(const QUrl& url, Handler handler);
+    void postForm(const QString& path, const DeviceProtocol::FormPairs& pairs, Handler handler);
     void track(QNetworkReply* newReply, Handler handler);
     std::optional<Answer> takeAnswer();
+    std::optional<Answer> takeDeliveredAnswer();
     static QString deliveryError(Delivery delivery);
     void abandonReply();
     void startWait(int ms, Handler handler);
@@ -161,28 +169,25 @@ private:
     void destroyTimer();
     void settle();
 
-    const QStringList lines;
-    const int fileType;
-    const int apiType;
-    const Waits waits;
-    QNetworkAccessManager* const externalManager;
+    const QStringList m_lines;
+    const FileType m_fileType;
+    const ApiType m_apiType;
+    const Waits m_waits;
+    QNetworkAccessManager* const m_externalManager;
 
-    QPointer<QNetworkAccessManager> manager;
-    QNetworkReply* reply = nullptr;
-    Handler replyHandler = nullptr;
-    std::shared_ptr<Body> replyBody;
-    QTimer* timer = nullptr;
-    QTimer* wholeRunTimer = nullptr;
-    QString host;
-    QString username;
-    QString password;
-    QString loginSession;
-    QString loginChallenge;
-    QString loginMode;
-    QString loginSalt;
-    QString iniPath;
-    QString resultUrl;
-    bool reloginAfterUpload = false;
-    bool authAttempted = false;
-    bool loggedIn = false; // a failure from here on logs out of the web interface
+    QPointer<QNetworkAccessManager> m_manager;
+    QNetworkReply* m_reply = nullptr;
+    Handler m_replyHandler = nullptr;
+    std::shared_ptr<Body> m_replyBody;
+    QTimer* m_timer = nullptr;
+    QTimer* m_wholeRunTimer = nullptr;
+    QString m_host;
+    QString m_username;
+    QString m_password;
+    DeviceProtocol::LoginChallenge m_login;
+    QString m_iniPath;
+    QString m_resultUrl;
+    bool m_reloginAfterUpload = false;
+    bool m_authAttempted = false;
+    bool m_loggedIn = false; // a failure from here on logs out of the web interface
 };

@@ -1,6 +1,5 @@
 #include "device/UploadDialog.h"
 
-#include "engine/TemplateEngine.h"
 #include "pack/SettingsDialog.h"
 
 #include <QApplication>
@@ -17,27 +16,13 @@
 #include <QTextBrowser>
 
 namespace {
-    QString headingFor(int fileType)
-    {
-        switch (fileType) {
-        case TemplateEngine::FileTypeIni:
-            return QStringLiteral("<b>Load generated INI file to the device</b><br />");
-        case TemplateEngine::FileTypeCliIncremental:
-            return QStringLiteral("<b>Load generated CLI script to the device</b><br />");
-        case TemplateEngine::FileTypeCli:
-            return QStringLiteral("<b>Load generated CLI startup script to the device</b><br />");
-        default:
-            return QString();
-        }
-    }
-
     QRegExpValidator* validator(const QString& pattern, QObject* parent)
     {
         return new QRegExpValidator(QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp), parent);
     }
 } // namespace
 
-UploadDialog::UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent,
+UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType apiType, QWidget* parent,
                            const DeviceSession::Waits& waits)
     : QDialog(parent,
               Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
@@ -45,63 +30,70 @@ UploadDialog::UploadDialog(const QStringList& lines, int fileType, int apiType, 
 {
     setWindowTitle(tr("Load to Device"));
 
-    headingLabel = new QLabel(headingFor(fileType), this);
-    pictureLabel = new QLabel(this);
-    pictureLabel->setPixmap(QPixmap(QStringLiteral(":/images/download.png")));
+    m_headingLabel
+        = new QLabel(QStringLiteral("<b>") + tr(fileTypeInfo(fileType).heading) + QStringLiteral("</b><br />"), this);
+    m_headingLabel->setObjectName(QStringLiteral("headingLabel"));
+    m_pictureLabel = new QLabel(this);
+    m_pictureLabel->setPixmap(QPixmap(QStringLiteral(":/images/download.png")));
 
     auto* statusGroup = new QGroupBox(tr("Status"), this);
-    logView = new QTextBrowser(statusGroup);
-    logView->setReadOnly(true);
-    logView->setOpenExternalLinks(true);
-    logView->setMaximumHeight(6 * QFontMetrics(QApplication::font()).height());
+    m_logView = new QTextBrowser(statusGroup);
+    m_logView->setObjectName(QStringLiteral("logView"));
+    m_logView->setReadOnly(true);
+    m_logView->setOpenExternalLinks(true);
+    m_logView->setMaximumHeight(6 * QFontMetrics(QApplication::font()).height());
     auto* statusLayout = new QBoxLayout(QBoxLayout::LeftToRight, statusGroup);
-    statusLayout->addWidget(logView);
+    statusLayout->addWidget(m_logView);
 
     auto* ipLabel = new QLabel(tr("IP Address:"), this);
-    ipEdit = new QLineEdit(SettingsDialog::deviceIp(), this);
-    ipEdit->setToolTip(tr("IP address of the device"));
-    ipEdit->setValidator(validator(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"), ipEdit));
-    ipLabel->setBuddy(ipEdit);
+    m_ipEdit = new QLineEdit(SettingsDialog::deviceIp(), this);
+    m_ipEdit->setObjectName(QStringLiteral("ipEdit"));
+    m_ipEdit->setToolTip(tr("IP address of the device"));
+    m_ipEdit->setValidator(validator(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"), m_ipEdit));
+    ipLabel->setBuddy(m_ipEdit);
 
     auto* usernameLabel = new QLabel(tr("Username:"), this);
-    usernameEdit = new QLineEdit(SettingsDialog::deviceUsername(), this);
-    usernameEdit->setToolTip(tr("WEB interface login username"));
-    usernameEdit->setValidator(validator(QStringLiteral("^.{1,64}$"), usernameEdit));
-    usernameLabel->setBuddy(usernameEdit);
+    m_usernameEdit = new QLineEdit(SettingsDialog::deviceUsername(), this);
+    m_usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
+    m_usernameEdit->setToolTip(tr("WEB interface login username"));
+    m_usernameEdit->setValidator(validator(QStringLiteral("^.{1,64}$"), m_usernameEdit));
+    usernameLabel->setBuddy(m_usernameEdit);
 
     auto* passwordLabel = new QLabel(tr("Password:"), this);
-    passwordEdit = new QLineEdit(SettingsDialog::devicePassword(), this);
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordEdit->setToolTip(tr("WEB interface login password"));
-    passwordEdit->setValidator(validator(QStringLiteral("^.{1,64}$"), passwordEdit));
-    passwordLabel->setBuddy(passwordEdit);
+    m_passwordEdit = new QLineEdit(SettingsDialog::devicePassword(), this);
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->setToolTip(tr("WEB interface login password"));
+    m_passwordEdit->setValidator(validator(QStringLiteral("^.{1,64}$"), m_passwordEdit));
+    passwordLabel->setBuddy(m_passwordEdit);
 
-    buttonBox = new QDialogButtonBox(this);
-    buttonBox->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
-    buttonBox->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    m_buttonBox = new QDialogButtonBox(this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    m_buttonBox->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
+    m_buttonBox->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(pictureLabel, 0, 0, 3, 1);
-    grid->addWidget(headingLabel, 0, 1, 1, 2);
+    grid->addWidget(m_pictureLabel, 0, 0, 3, 1);
+    grid->addWidget(m_headingLabel, 0, 1, 1, 2);
     grid->addWidget(ipLabel, 1, 1);
-    grid->addWidget(ipEdit, 1, 2);
+    grid->addWidget(m_ipEdit, 1, 2);
     grid->addWidget(usernameLabel, 2, 1);
-    grid->addWidget(usernameEdit, 2, 2);
+    grid->addWidget(m_usernameEdit, 2, 2);
     grid->addWidget(passwordLabel, 3, 1);
-    grid->addWidget(passwordEdit, 3, 2);
+    grid->addWidget(m_passwordEdit, 3, 2);
     grid->addWidget(statusGroup, 4, 0, 1, 3);
-    grid->addWidget(buttonBox, 5, 2);
+    grid->addWidget(m_buttonBox, 5, 2);
 
-    session = new DeviceSession(lines, fileType, apiType, waits, nullptr, this);
-    connect(session, &DeviceSession::statusLine, this, &UploadDialog::showStatus);
-    connect(session, &DeviceSession::ended, this, &UploadDialog::sessionEnded);
+    m_session = new DeviceSession(lines, fileType, apiType, waits, nullptr, this);
+    connect(m_session, &DeviceSession::statusLine, this, &UploadDialog::showStatus);
+    connect(m_session, &DeviceSession::ended, this, &UploadDialog::sessionEnded);
 
     // Connected after the initial texts were set, so Send starts enabled whatever they are.
-    connect(ipEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
-    connect(usernameEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
-    connect(passwordEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &UploadDialog::upload);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_ipEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
+    connect(m_usernameEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
+    connect(m_passwordEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this, &UploadDialog::upload);
+    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 UploadDialog::~UploadDialog() = default;
@@ -114,39 +106,40 @@ bool UploadDialog::loaded() const
 void UploadDialog::logMessage(const QString& text, bool highlight)
 {
     if (highlight) {
-        logView->append(QStringLiteral("<span style=\"color:darkBlue;\"><i>") + text + QStringLiteral("</i></span>"));
+        m_logView->append(QStringLiteral("<span style=\"color:darkBlue;\"><i>") + text + QStringLiteral("</i></span>"));
     } else {
-        logView->append(QStringLiteral("<i>") + text + QStringLiteral("</i>"));
+        m_logView->append(QStringLiteral("<i>") + text + QStringLiteral("</i>"));
     }
 }
 
 void UploadDialog::logError(const QString& text)
 {
-    logView->append(QStringLiteral("<span style=\"color:darkRed;\"><i>ERROR: ") + text + QStringLiteral("</i></span>"));
+    m_logView->append(QStringLiteral("<span style=\"color:darkRed;\"><i>") + tr("ERROR: ") + text
+                      + QStringLiteral("</i></span>"));
     setInputsEnabled(true);
 }
 
 // The session leaves the closing "Done" line to its caller, so it shows in this log's highlighted style.
 void UploadDialog::finish()
 {
-    logMessage(QStringLiteral("Done"), true);
-    buttonBox->buttons().at(1)->setText(tr("Close"));
+    logMessage(tr("Done"), true);
+    m_buttonBox->buttons().at(1)->setText(tr("Close"));
     m_loaded = true;
 }
 
 void UploadDialog::upload()
 {
     setInputsEnabled(false);
-    SettingsDialog::setDeviceIp(ipEdit->text());
-    SettingsDialog::setDeviceUsername(usernameEdit->text());
-    SettingsDialog::setDevicePassword(passwordEdit->text());
-    session->startSession(ipEdit->text(), usernameEdit->text(), passwordEdit->text());
+    SettingsDialog::setDeviceIp(m_ipEdit->text());
+    SettingsDialog::setDeviceUsername(m_usernameEdit->text());
+    SettingsDialog::setDevicePassword(m_passwordEdit->text());
+    m_session->startSession(m_ipEdit->text(), m_usernameEdit->text(), m_passwordEdit->text());
 }
 
 void UploadDialog::completeChanged()
 {
-    sendButton()->setEnabled(ipEdit->hasAcceptableInput() && !usernameEdit->text().isEmpty()
-                             && !passwordEdit->text().isEmpty());
+    sendButton()->setEnabled(m_ipEdit->hasAcceptableInput() && !m_usernameEdit->text().isEmpty()
+                             && !m_passwordEdit->text().isEmpty());
 }
 
 void UploadDialog::showStatus(const QString& text, DeviceSession::LineKind kind)
@@ -172,13 +165,13 @@ void UploadDialog::sessionEnded(DeviceSession::Outcome outcome)
 
 void UploadDialog::setInputsEnabled(bool enabled)
 {
-    ipEdit->setEnabled(enabled);
-    usernameEdit->setEnabled(enabled);
-    passwordEdit->setEnabled(enabled);
+    m_ipEdit->setEnabled(enabled);
+    m_usernameEdit->setEnabled(enabled);
+    m_passwordEdit->setEnabled(enabled);
     sendButton()->setEnabled(enabled);
 }
 
 QPushButton* UploadDialog::sendButton() const
 {
-    return qobject_cast<QPushButton*>(buttonBox->buttons().at(0));
+    return qobject_cast<QPushButton*>(m_buttonBox->buttons().at(0));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceSession.h"
+#include "engine/FileTypes.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -18,7 +19,7 @@ class UploadDialog : public QDialog
     Q_OBJECT
 
 public:
-    UploadDialog(const QStringList& lines, int fileType, int apiType, QWidget* parent = nullptr,
+    UploadDialog(const QStringList& lines, FileType fileType, ApiType apiType, QWidget* parent = nullptr,
                  const DeviceSession::Waits& waits = DeviceSession::Waits());
     ~UploadDialog() override;
 
@@ -34,20 +35,18 @@ public slots:
     void completeChanged();
 
 private:
-    friend class TestUploadDialog;
-
     void showStatus(const QString& text, DeviceSession::LineKind kind);
     void sessionEnded(DeviceSession::Outcome outcome);
     void setInputsEnabled(bool enabled);
     QPushButton* sendButton() const;
 
-    QLabel* headingLabel;
-    QLabel* pictureLabel;
-    QTextBrowser* logView;
-    QLineEdit* ipEdit;
-    QLineEdit* usernameEdit;
-    QLineEdit* passwordEdit;
-    QDialogButtonBox* buttonBox;
-    DeviceSession* session;
+    QLabel* m_headingLabel;
+    QLabel* m_pictureLabel;
+    QTextBrowser* m_logView;
+    QLineEdit* m_ipEdit;
+    QLineEdit* m_usernameEdit;
+    QLineEdit* m_passwordEdit;
+    QDialogButtonBox* m_buttonBox;
+    DeviceSession* m_session;
     bool m_loaded = false;
 };

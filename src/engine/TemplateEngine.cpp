@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,11 +33,8 @@ namespace {
                     emitText(line);
                 }
             }
-            if (m_result.fileType == TemplateEngine::FileTypeUnknown) {
-                m_result.fileType = TemplateEngine::isCliConfiguration(m_result.outputLines)
-                    ? TemplateEngine::FileTypeCli
-                    : TemplateEngine::FileTypeIni;
-            }
+            m_result.fileType = m_fileType.value_or(
+                TemplateEngine::isCliConfiguration(m_result.outputLines) ? FileType::Cli : FileType::Ini);
             return m_result;
         }
 
@@ -167,31 +165,24 @@ namespace {
 
         void setFileType(const QString& word)
         {
-            if (word == QLatin1String("ini")) {
-                m_result.fileType = TemplateEngine::FileTypeIni;
-            } else if (word == QLatin1String("cli-incremental")) {
-                m_result.fileType = TemplateEngine::FileTypeCliIncremental;
-            } else if (word == QLatin1String("cli")) {
-                m_result.fileType = TemplateEngine::FileTypeCli;
+            if (const std::optional<FileType> type = fileTypeNamed(word)) {
+                m_fileType = type;
             }
         }
 
         void setApiType(const QString& word)
         {
-            if (m_result.apiType == TemplateEngine::ApiSeveralFiles) {
-                return;
-            }
-            if (word == QLatin1String("web")) {
-                m_result.apiType = TemplateEngine::ApiWeb;
-            } else if (word == QLatin1String("rest")) {
-                m_result.apiType = TemplateEngine::ApiRest;
+            // A template chooses between the two interfaces; ">>>" markers decide for several files.
+            const std::optional<ApiType> type = apiTypeNamed(word);
+            if (m_result.apiType != ApiType::SeveralFiles && (type == ApiType::Rest || type == ApiType::Web)) {
+                m_result.apiType = *type;
             }
         }
 
         void emitText(const QString& line)
         {
             if (line.startsWith(QLatin1String(">>>"))) {
-                m_result.apiType = TemplateEngine::ApiSeveralFiles;
+                m_result.apiType = ApiType::SeveralFiles;
             }
             const QString text = TemplateEngine::substituteTags(line, m_tags);
             if (!text.isEmpty()) {
@@ -206,6 +197,7 @@ namespace {
         std::unique_ptr<ScriptEvaluator> m_script; // created with the first expression of the run
         std::vector<bool> m_stack{true};
         int m_blankLines = 0;
+        std::optional<FileType> m_fileType; // from #file; otherwise the output decides at the end
         RenderResult m_result;
     };
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,8 +11,8 @@
 struct RenderResult
 {
     QStringList outputLines;
-    int fileType = 0; // 1 INI, 2 incremental CLI, 3 CLI; never 0 after a run
-    int apiType = 0; // 0 none given, 1 REST, 2 web interface, 3 several files
+    FileType fileType = FileType::Ini;
+    ApiType apiType = ApiType::None;
 };
 
 // One file of a split output. `markerName` is the name written after ">>>" (placeholders replaced),
@@ -27,21 +29,6 @@ struct OutputFile
 class TemplateEngine
 {
 public:
-    enum FileType
-    {
-        FileTypeUnknown = 0,
-        FileTypeIni = 1,
-        FileTypeCliIncremental = 2,
-        FileTypeCli = 3,
-    };
-    enum ApiType
-    {
-        ApiNone = 0,
-        ApiRest = 1,
-        ApiWeb = 2,
-        ApiSeveralFiles = 3,
-    };
-
     // `tags` serves both tag substitution and the script globals; with WizardState pass allTags(),
     // which agrees with findTag() on every name.
     static RenderResult render(const QStringList& templateLines, const QHash<QString, QString>& tags);

@@ -1,7 +1,5 @@
 #include "review/ConfigDiff.h"
 
-#include "engine/TemplateEngine.h"
-
 #include <QHash>
 #include <QSet>
 
@@ -128,9 +126,9 @@ QString DiffHunk::header() const
     return text;
 }
 
-ConfigDiff::Headings ConfigDiff::headingsFor(int fileType)
+ConfigDiff::Headings ConfigDiff::headingsFor(FileType fileType)
 {
-    return fileType == TemplateEngine::FileTypeIni ? IniSections : CliBlocks;
+    return fileType == FileType::Ini ? IniSections : CliBlocks;
 }
 
 ConfigDiff ConfigDiff::compare(const QStringList& before, const QStringList& after, Headings headings, int contextLines)

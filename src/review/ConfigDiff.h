@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -55,8 +57,8 @@ public:
         CliBlocks,
     };
 
-    // IniSections for TemplateEngine::FileTypeIni, CliBlocks for the CLI file types.
-    static Headings headingsFor(int fileType);
+    // IniSections for an INI file, CliBlocks for the CLI file types.
+    static Headings headingsFor(FileType fileType);
 
     static ConfigDiff compare(const QStringList& before, const QStringList& after, Headings headings,
                               int contextLines = 3);

@@ -45,12 +45,12 @@ QString SaveResult::problemText() const
     return lines.join(QLatin1Char('\n'));
 }
 
-QString ConfigWriter::proposedFileName(const QString& outputFileName, int fileType)
+QString ConfigWriter::proposedFileName(const QString& outputFileName, FileType fileType)
 {
     if (!outputFileName.isEmpty()) {
         return outputFileName;
     }
-    return fileType == TemplateEngine::FileTypeIni ? QStringLiteral("config.ini") : QStringLiteral("cli.txt");
+    return QLatin1String(fileTypeInfo(fileType).savedName);
 }
 
 QString ConfigWriter::fileFilter(const QString& proposedName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
@@ -36,7 +38,7 @@ class ConfigWriter
 
 public:
     // The name the save dialog proposes, and its filter.
-    static QString proposedFileName(const QString& outputFileName, int fileType);
+    static QString proposedFileName(const QString& outputFileName, FileType fileType);
     static QString fileFilter(const QString& proposedName);
 
     // Folder of the chosen path + "/" + its name up to the first dot + ".tags".

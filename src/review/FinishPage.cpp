@@ -53,7 +53,7 @@ void FinishPage::initializePage()
     m_apiType = result.apiType;
 
     showLines(m_reviewText, m_outputLines);
-    m_loadButton->setEnabled(m_apiType != TemplateEngine::ApiSeveralFiles);
+    m_loadButton->setEnabled(m_apiType != ApiType::SeveralFiles);
 }
 
 bool FinishPage::isComplete() const
@@ -66,12 +66,12 @@ QStringList FinishPage::outputLines() const
     return m_outputLines;
 }
 
-int FinishPage::fileType() const
+FileType FinishPage::fileType() const
 {
     return m_fileType;
 }
 
-int FinishPage::apiType() const
+ApiType FinishPage::apiType() const
 {
     return m_apiType;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QStringList>
 #include <QWizardPage>
 
@@ -23,8 +25,8 @@ public:
 
     // The engine's results of the last entry.
     QStringList outputLines() const;
-    int fileType() const;
-    int apiType() const;
+    FileType fileType() const;
+    ApiType apiType() const;
 
     // Fills the view in one go: one paragraph per line, shown from the top.
     static void showLines(QTextEdit* view, const QStringList& lines);
@@ -40,8 +42,8 @@ private:
 
     WizardState& m_state;
     QStringList m_outputLines;
-    int m_fileType = 0;
-    int m_apiType = 0;
+    FileType m_fileType = FileType::Ini;
+    ApiType m_apiType = ApiType::None;
     QTextEdit* m_reviewText = nullptr;
     QPushButton* m_loadButton = nullptr;
     bool m_completed = false; // set once saved or loaded into a device, never reset

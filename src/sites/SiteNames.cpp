@@ -1,6 +1,5 @@
 #include "sites/SiteNames.h"
 
-#include "engine/TemplateEngine.h"
 #include "engine/TemplateSyntax.h"
 #include "paths/SafePath.h"
 #include "review/ConfigWriter.h"
@@ -76,13 +75,14 @@ QString SiteNames::expandPattern(const QString& pattern, const QHash<QString, QS
     return result;
 }
 
-QString SiteNames::defaultName(const QString& firstCell, const QString& baseOutputName, int fileType)
+QString SiteNames::defaultName(const QString& firstCell, const QString& baseOutputName, FileType fileType)
 {
     const QString baseFile = fileNamePart(baseOutputName);
     const int dot = baseFile.lastIndexOf(QLatin1Char('.'));
     QString extension = dot >= 0 ? baseFile.mid(dot) : QString();
     if (extension.size() <= 1) {
-        extension = fileType == TemplateEngine::FileTypeIni ? QStringLiteral(".ini") : QStringLiteral(".txt");
+        const QString savedName = QLatin1String(fileTypeInfo(fileType).savedName);
+        extension = savedName.mid(savedName.lastIndexOf(QLatin1Char('.')));
     }
     return firstCell.trimmed() + extension;
 }

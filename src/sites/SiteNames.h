@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QString>
@@ -46,7 +48,7 @@ public:
     // The name used without a pattern: the row's first cell, trimmed, and the extension of the base
     // output name (the name line 1 of the base tags file gives), or ".ini" for an INI output and
     // ".txt" for a CLI one when that name has none.
-    static QString defaultName(const QString& firstCell, const QString& baseOutputName, int fileType);
+    static QString defaultName(const QString& firstCell, const QString& baseOutputName, FileType fileType);
 
     // Why a row may not be saved under `name`, or an empty string when it may: an empty name, one
     // with nothing before its first dot (the tags file would have no name), a control character or

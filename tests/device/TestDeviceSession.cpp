@@ -265,8 +265,8 @@ void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
 
 void TestDeviceSession::addScriptColumns()
 {
-    QTest::addColumn<int>("fileType");
-    QTest::addColumn<int>("apiType");
+    QTest::addColumn<FileType>("fileType");
+    QTest::addColumn<ApiType>("apiType");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<Script>("script");
     QTest::addColumn<QStringList>("expectedLines");
@@ -313,75 +313,82 @@ void TestDeviceSession::session_data()
     // REST API
 
     QTest::newRow("rest ini")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", statusOk}}
+        << FileType::Ini << ApiType::Rest << ab << Script{{"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
         << Checks{{0, "Authorization", ""}, {1, "Content-Type", MultipartType}, {1, "body", restBody}};
     QTest::newRow("rest incremental cli, empty reply")
-        << 2 << 0 << ab
+        << FileType::CliIncremental << ApiType::None << ab
         << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript/incremental", Reply::ok("")}}
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript/incremental")} << done
         << Checks{{1, "body", restBody}};
     QTest::newRow("rest cli, reply not json")
-        << 3 << 1 << ab << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript", Reply::ok("saved")}}
+        << FileType::Cli << ApiType::Rest << ab
+        << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/cliScript", Reply::ok("saved")}}
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/cliScript")} << done
         << Checks{{1, "Content-Type", MultipartType}};
     QTest::newRow("rest description not a string")
-        << 1 << 1 << ab
+        << FileType::Ini << ApiType::Rest << ab
         << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", json("{\"description\":5}")}}
         << restOk + doneLine << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done << Checks{};
     QTest::newRow("rest empty configuration")
-        << 1 << 1 << QStringList() << Script{{"GET /api/v1/status", statusOk}}
+        << FileType::Ini << ApiType::Rest << QStringList() << Script{{"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
         << Checks{{1, "body", restUpload(QByteArray())}};
     QTest::newRow("rest 404 falls back to the web interface")
-        << 1 << 1 << ab << Script{}
+        << FileType::Ini << ApiType::Rest << ab << Script{}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=203)")} + login + identify + putIni
             + checkResult + resetLine + doneLine
         << status + webIniRequests << done << Checks{{2, "body", usernameBody}};
     QTest::newRow("rest 401 twice: credentials once")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
+        << FileType::Ini << ApiType::Rest << ab
+        << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
         << restStart + QStringList{QStringLiteral("E:invalid username/password")} << status + status << failed
         << Checks{{0, "Authorization", ""}, {1, "Authorization", BasicCredentials}};
     QTest::newRow("rest 401 then accepted")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", statusOk}}
+        << FileType::Ini << ApiType::Rest << ab
+        << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
         << Checks{{1, "Authorization", BasicCredentials}};
     QTest::newRow("rest versionID a number")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("{\"versionID\":7.40,\"productType\":\"X\"}")}}
+        << FileType::Ini << ApiType::Rest << ab
+        << Script{{"GET /api/v1/status", json("{\"versionID\":7.40,\"productType\":\"X\"}")}}
         << restStart + QStringList{QStringLiteral("E:can't read device version"), QStringLiteral("P:Product: X")}
         << status << failed << Checks{};
     QTest::newRow("rest productType missing")
-        << 1 << 1 << ab << Script{{"GET /api/v1/status", json("{\"versionID\":\"7.40\"}")}}
+        << FileType::Ini << ApiType::Rest << ab << Script{{"GET /api/v1/status", json("{\"versionID\":\"7.40\"}")}}
         << restStart
             + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("E:can't read device product type")}
         << status << failed << Checks{};
-    QTest::newRow("rest status is a json array") << 1 << 1 << ab << Script{{"GET /api/v1/status", json("[\"7.40\"]")}}
-                                                 << restStart
+    QTest::newRow("rest status is a json array")
+        << FileType::Ini << ApiType::Rest << ab << Script{{"GET /api/v1/status", json("[\"7.40\"]")}}
+        << restStart
             + QStringList{QStringLiteral("E:can't read device version"),
                           QStringLiteral("E:can't read device product type")}
-                                                 << status << failed << Checks{};
+        << status << failed << Checks{};
     {
         const QByteArray broken = "{\"versionID\": \"7.40\"";
         QJsonParseError parseError;
         QJsonDocument::fromJson(broken, &parseError);
-        QTest::newRow("rest bad json") << 1 << 1 << ab << Script{{"GET /api/v1/status", json(broken)}}
+        QTest::newRow("rest bad json") << FileType::Ini << ApiType::Rest << ab
+                                       << Script{{"GET /api/v1/status", json(broken)}}
                                        << restStart
                 + QStringList{QStringLiteral("E:failed to parse /status API response: ") + parseError.errorString()}
                                        << status << failed << Checks{};
     }
-    QTest::newRow("rest server error") << 1 << 1 << ab << Script{{"GET /api/v1/status", Reply::status_(500)}}
+    QTest::newRow("rest server error") << FileType::Ini << ApiType::Rest << ab
+                                       << Script{{"GET /api/v1/status", Reply::status_(500)}}
                                        << restStart
             + QStringList{QStringLiteral("E:can't connect to the device (err=401)")}
                                        << status << failed << Checks{};
     QTest::newRow("rest forbidden falls back")
-        << 1 << 0 << ab << Script{{"GET /api/v1/status", Reply::status_(403)}}
+        << FileType::Ini << ApiType::None << ab << Script{{"GET /api/v1/status", Reply::status_(403)}}
         << restStart + QStringList{QStringLiteral("P:REST API is not supported (err=201)")} + login + identify + putIni
             + checkResult + resetLine + doneLine
         << status + webIniRequests << done << Checks{};
-    QTest::newRow("rest upload refused") << 1 << 1 << ab
+    QTest::newRow("rest upload refused") << FileType::Ini << ApiType::Rest << ab
                                          << Script{{"GET /api/v1/status", statusOk},
                                                    {"PUT /api/v1/files/ini", Reply::status_(500)}}
                                          << restOk + QStringList{QStringLiteral("E:failed to upload file (err=401)")}
@@ -391,93 +398,97 @@ void TestDeviceSession::session_data()
     // Web interface
 
     QTest::newRow("web ini")
-        << 1 << 2 << ab << Script{} << webIni << webIniRequests << done
+        << FileType::Ini << ApiType::Web << ab << Script{} << webIni << webIniRequests << done
         << Checks{{1, "Content-Type", FormType},      {1, "body", usernameBody},
                   {2, "Content-Type", FormType},      {2, "body", passwordBody},
                   {5, "Content-Type", MultipartType}, {5, "body", webUpload("INI", "BOARD.ini", "Load INI File")},
                   {7, "Content-Type", FormType},      {7, "body", resetBody}};
     QTest::newRow("web incremental cli: logout, then done")
-        << 2 << 2 << ab << Script{} << webStart + login + identify + putIni + checkResult + doneLine
+        << FileType::CliIncremental << ApiType::Web << ab << Script{}
+        << webStart + login + identify + putIni + checkResult + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + summary + logout
         << done << Checks{{5, "body", webUpload("CLISCRIPT", "cli.txt", "Load CLI Script File")}};
     QTest::newRow("web cli startup script")
-        << 3 << 2 << ab << Script{} << webIni
+        << FileType::Cli << ApiType::Web << ab << Script{} << webIni
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload1")} + summary + resetRequest
         << done << Checks{{5, "body", webUpload("CLISTARTUPSCRIPT", "cli.txt", "Load CLI Startup Script")}};
-    QTest::newRow("login mode 0") << 1 << 2 << ab
+    QTest::newRow("login mode 0") << FileType::Ini << ApiType::Web << ab
                                   << Script{{"POST /UE/Login",
                                              xml("<response><s>S0</s><m>0</m><r>CHALLENGE</r><n>SALT</n></response>")}}
                                   << webIni << webIniRequests << done
                                   << Checks{{2, "body", "t=1&s=S0&c0=1&c1=" + Mode0Digest}};
     QTest::newRow("username reply not xml")
-        << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni << webIniRequests << done
-        << Checks{{2, "body", "t=1&s=&c0=1&c1=" + EmptyDigest}};
+        << FileType::Ini << ApiType::Web << ab << Script{{"POST /UE/Login", Reply::ok("not xml at all")}} << webIni
+        << webIniRequests << done << Checks{{2, "body", "t=1&s=&c0=1&c1=" + EmptyDigest}};
     QTest::newRow("empty session element")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", xml("<response><s/><m>1</m><r>CHALLENGE</r><n>SALT</n></response>")}} << webIni
         << webIniRequests << done << Checks{{2, "body", "t=1&s=&c0=1&c1=" + Mode1Digest}};
     QTest::newRow("username reply breaks off")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", xml("<response><s>S7</s><r><x/>CHALLENGE</r><n>SALT</n></response>")}} << webIni
         << webIniRequests << done << Checks{{2, "body", "t=1&s=S7&c0=1&c1=" + EmptyDigest}};
-    QTest::newRow("login page unreachable") << 1 << 2 << ab << Script{{"GET /", Reply::status_(500)}}
-                                            << webStart
+    QTest::newRow("login page unreachable")
+        << FileType::Ini << ApiType::Web << ab << Script{{"GET /", Reply::status_(500)}}
+        << webStart
             + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
                           QStringLiteral("E:can't connect to the device (err=401)")}
-                                            << QStringList{QStringLiteral("GET /")} << failed << Checks{};
-    QTest::newRow("username refused") << 1 << 2 << ab << Script{{"POST /UE/Login", Reply::status_(500)}}
+        << QStringList{QStringLiteral("GET /")} << failed << Checks{};
+    QTest::newRow("username refused") << FileType::Ini << ApiType::Web << ab
+                                      << Script{{"POST /UE/Login", Reply::status_(500)}}
                                       << webStart
             + QStringList{QStringLiteral("P:Connecting to the device via Web API"),
                           QStringLiteral("P:Sending username"), QStringLiteral("E:can't login to the device")}
                                       << QStringList{QStringLiteral("GET /"), QStringLiteral("POST /UE/Login")}
                                       << failed << Checks{};
-    QTest::newRow("password post fails") << 1 << 2 << ab
+    QTest::newRow("password post fails") << FileType::Ini << ApiType::Web << ab
                                          << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", Reply::status_(403)}}
                                          << webStart + login
             + QStringList{QStringLiteral("E:can't login to the device")}
                                          << loginRequests << failed << Checks{};
     QTest::newRow("login refused without reason")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>failure</login></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
         << Checks{};
     QTest::newRow("login refused with reason")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", usual()},
                   {"POST /UE/Login", xml("<response><login>failure</login><reason>account locked</reason></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:account locked")} << loginRequests << failed << Checks{};
     QTest::newRow("login 'Success' is refused")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", xml("<response><login>Success</login></response>")}}
         << webStart + login + QStringList{QStringLiteral("E:invalid username / password")} << loginRequests << failed
         << Checks{};
     QTest::newRow("later login element decides")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", usual()},
                   {"POST /UE/Login", xml("<r><login>failure</login><login>success</login></r>")}}
         << webIni << webIniRequests << done << Checks{};
     QTest::newRow("password reply breaks off before success")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"POST /UE/Login", usual()},
                   {"POST /UE/Login", xml("<r><reason>busy</reason><login><b/>success</login></r>")}}
         << webStart + login + QStringList{QStringLiteral("E:busy")} << loginRequests << failed << Checks{};
     QTest::newRow("files page without serial name")
-        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::ok("<html>no file here</html>")}} << webIni
+        << FileType::Ini << ApiType::Web << ab
+        << Script{{"GET /ConfigurationFile", Reply::ok("<html>no file here</html>")}} << webIni
         << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD.ini")}
             + upload + summary + resetRequest
         << done << Checks{};
     QTest::newRow("files page unavailable")
-        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}}
+        << FileType::Ini << ApiType::Web << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}}
         << webStart + login
             + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
         << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout << failed << Checks{};
     QTest::newRow("configuration file unavailable")
-        << 1 << 2 << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::status_(404)}}
+        << FileType::Ini << ApiType::Web << ab << Script{{"GET /FS/BOARD_SN12345.ini", Reply::status_(404)}}
         << webStart + login
             + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
                           QStringLiteral("E:can't get configuration file")}
         << loginRequests + identifyRequests + logout << failed << Checks{};
-    QTest::newRow("unknown version") << 1 << 2 << ab
+    QTest::newRow("unknown version") << FileType::Ini << ApiType::Web << ab
                                      << Script{{"GET /FS/BOARD_SN12345.ini",
                                                 Reply::ok(";Software Version: 10.2\n;Board Type: Corvane K5\n")}}
                                      << webStart + login
@@ -486,57 +497,63 @@ void TestDeviceSession::session_data()
                                      << loginRequests + identifyRequests + logout << stopped << Checks{};
     // The device's file is read as text up to its first NUL byte.
     QTest::newRow("configuration file cut at a NUL byte")
-        << 1 << 2 << ab
+        << FileType::Ini << ApiType::Web << ab
         << Script{{"GET /FS/BOARD_SN12345.ini",
                    Reply::ok(QByteArray(";Board Type: Corvane K5\n\0;Software Version: 7.2\n", 48))}}
         << webStart + login
             + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
                           QStringLiteral("P:unknown version")}
         << loginRequests + identifyRequests + logout << stopped << Checks{};
-    QTest::newRow("unknown product") << 1 << 2 << ab
+    QTest::newRow("unknown product") << FileType::Ini << ApiType::Web << ab
                                      << Script{{"GET /FS/BOARD_SN12345.ini",
                                                 Reply::ok(";Software Version: 7.2\n;HW Board Type: 60\n")}}
                                      << webStart + login
             + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("P:Downloading configuration file"),
                           QStringLiteral("P:Version: 7.2"), QStringLiteral("P:unknown product")}
                                      << loginRequests + identifyRequests + logout << stopped << Checks{};
-    QTest::newRow("restart in Location")
-        << 1 << 2 << ab << Script{{"POST /FileUpload", redirect("http://{host}/UploadDone?action=RESTART")}}
-        << webStart + login + identify + putIni + checkResult
+    QTest::newRow("restart in Location") << FileType::Ini << ApiType::Web << ab
+                                         << Script{{"POST /FileUpload",
+                                                    redirect("http://{host}/UploadDone?action=RESTART")}}
+                                         << webStart + login + identify + putIni + checkResult
             + QStringList{QStringLiteral("P:Device will reset to apply the new configuration"),
                           QStringLiteral("H:Done")}
-        << loginRequests + identifyRequests + upload + QStringList{QStringLiteral("GET /UploadDone?action=RESTART")}
-        << done << Checks{};
+                                         << loginRequests + identifyRequests + upload
+            + QStringList{QStringLiteral("GET /UploadDone?action=RESTART")}
+                                         << done << Checks{};
     QTest::newRow("restart ignored for incremental cli")
-        << 2 << 2 << ab << Script{{"POST /FileUpload2", redirect("http://{host}/Restart")}}
+        << FileType::CliIncremental << ApiType::Web << ab
+        << Script{{"POST /FileUpload2", redirect("http://{host}/Restart")}}
         << webStart + login + identify + putIni + checkResult + doneLine
         << loginRequests + identifyRequests
             + QStringList{QStringLiteral("POST /FileUpload2"), QStringLiteral("GET /Restart")} + logout
         << done << Checks{};
-    QTest::newRow("no Location") << 1 << 2 << ab
+    QTest::newRow("no Location") << FileType::Ini << ApiType::Web << ab
                                  << Script{{"POST /FileUpload", Reply::ok("<html>stored</html>", "text/html")}}
                                  << webStart + login + identify + putIni
             + QStringList{QStringLiteral("E:can't find Location header in response")}
                                  << loginRequests + identifyRequests + upload + logout << failed << Checks{};
-    QTest::newRow("upload refused") << 1 << 2 << ab << Script{{"POST /FileUpload", Reply::status_(500)}}
+    QTest::newRow("upload refused") << FileType::Ini << ApiType::Web << ab
+                                    << Script{{"POST /FileUpload", Reply::status_(500)}}
                                     << webStart + login + identify + putIni
             + QStringList{QStringLiteral("E:can't upload configuration file")}
                                     << loginRequests + identifyRequests + upload + logout << failed << Checks{};
     QTest::newRow("upload silent, device still up: login again and reset")
-        << 2 << 2 << ab << Script{{"POST /FileUpload2", silent()}}
+        << FileType::CliIncremental << ApiType::Web << ab << Script{{"POST /FileUpload2", silent()}}
         << webStart + login + identify + putIni + testLine + login + resetLine + doneLine
         << loginRequests + identifyRequests + QStringList{QStringLiteral("POST /FileUpload2")} + testRequest
             + loginRequests + resetRequest
         << done << Checks{{10, "body", resetBody}};
     QTest::newRow("upload and test silent")
-        << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
+        << FileType::Ini << ApiType::Web << ab
+        << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
         << webStart + login + identify + putIni + testLine + doneLine
         << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
     {
         Reply late = redirect("http://{host}/UploadSummary");
         late.delayMs = PutIniWait + 350;
         QTest::newRow("late upload reply is ignored")
-            << 1 << 2 << ab << Script{{"POST /FileUpload", late}, {"GET /", usual()}, {"GET /", silent()}}
+            << FileType::Ini << ApiType::Web << ab
+            << Script{{"POST /FileUpload", late}, {"GET /", usual()}, {"GET /", silent()}}
             << webStart + login + identify + putIni + testLine + doneLine
             << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
     }
@@ -544,17 +561,19 @@ void TestDeviceSession::session_data()
         Reply lateTest = Reply::ok("<html></html>", "text/html");
         lateTest.delayMs = TestWait + 400;
         QTest::newRow("late test reply still logs in and resets")
-            << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", lateTest}}
+            << FileType::Ini << ApiType::Web << ab
+            << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", lateTest}}
             << webStart + login + identify + putIni + testLine + doneLine + login + resetLine + doneLine
             << loginRequests + identifyRequests + upload + testRequest + loginRequests + resetRequest
             << QStringList{QStringLiteral("Done"), QStringLiteral("Done")} << Checks{};
     }
-    QTest::newRow("reset refused") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
+    QTest::newRow("reset refused") << FileType::Ini << ApiType::Web << ab
+                                   << Script{{"POST /Forms/ResetBoard", Reply::status_(500)}}
                                    << webStart + login + identify + putIni + checkResult + resetLine
             + QStringList{QStringLiteral("E:can't reset the device")}
                                    << webIniRequests + logout << failed << Checks{};
-    QTest::newRow("reset silent") << 1 << 2 << ab << Script{{"POST /Forms/ResetBoard", silent()}} << webIni
-                                  << webIniRequests << done << Checks{};
+    QTest::newRow("reset silent") << FileType::Ini << ApiType::Web << ab << Script{{"POST /Forms/ResetBoard", silent()}}
+                                  << webIni << webIniRequests << done << Checks{};
 }
 
 void TestDeviceSession::session()
@@ -564,8 +583,8 @@ void TestDeviceSession::session()
 
 void TestDeviceSession::runScript(const DeviceSession::Waits& runWaits)
 {
-    QFETCH(int, fileType);
-    QFETCH(int, apiType);
+    QFETCH(FileType, fileType);
+    QFETCH(ApiType, apiType);
     QFETCH(QStringList, lines);
     QFETCH(Script, script);
     QFETCH(QStringList, expectedLines);
@@ -614,9 +633,9 @@ void TestDeviceSession::noAnswer_data()
     const QStringList noAnswer = {QStringLiteral("E:no answer from the device")};
     const Reply statusOk = json("{\"versionID\":\"7.40\",\"productType\":\"X\"}");
 
-    QTest::newRow("rest status") << 1 << 1 << ab << Script{{"GET /api/v1/status", silent()}} << restStart + noAnswer
-                                 << status << failed << Checks{};
-    QTest::newRow("rest upload") << 1 << 1 << ab
+    QTest::newRow("rest status") << FileType::Ini << ApiType::Rest << ab << Script{{"GET /api/v1/status", silent()}}
+                                 << restStart + noAnswer << status << failed << Checks{};
+    QTest::newRow("rest upload") << FileType::Ini << ApiType::Rest << ab
                                  << Script{{"GET /api/v1/status", statusOk}, {"PUT /api/v1/files/ini", silent()}}
                                  << restStart
             + QStringList{QStringLiteral("P:Version: 7.40"), QStringLiteral("P:Product: X"),
@@ -624,26 +643,30 @@ void TestDeviceSession::noAnswer_data()
             + noAnswer << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")}
                                  << failed << Checks{};
     QTest::newRow("login page: no logout before the login")
-        << 1 << 2 << ab << Script{{"GET /", silent()}}
+        << FileType::Ini << ApiType::Web << ab << Script{{"GET /", silent()}}
         << webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API")} + noAnswer << testRequest
         << failed << Checks{};
-    QTest::newRow("password") << 1 << 2 << ab << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", silent()}}
+    QTest::newRow("password") << FileType::Ini << ApiType::Web << ab
+                              << Script{{"POST /UE/Login", usual()}, {"POST /UE/Login", silent()}}
                               << webStart + login + noAnswer << loginRequests << failed << Checks{};
-    QTest::newRow("files page: logout") << 1 << 2 << ab << Script{{"GET /ConfigurationFile", silent()}}
+    QTest::newRow("files page: logout") << FileType::Ini << ApiType::Web << ab
+                                        << Script{{"GET /ConfigurationFile", silent()}}
                                         << webStart + login + QStringList{QStringLiteral("P:Getting files page")}
             + noAnswer << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout
                                         << failed << Checks{};
     QTest::newRow("upload result: logout")
-        << 1 << 2 << ab << Script{{"GET /UploadSummary", silent()}}
+        << FileType::Ini << ApiType::Web << ab << Script{{"GET /UploadSummary", silent()}}
         << webStart + login + identify + putIni + checkResult + noAnswer
         << loginRequests + identifyRequests + upload + summary + logout << failed << Checks{};
     // The reachability test waits longer than the limit here, so the limit ends it: silence is still success.
     QTest::newRow("reachability test: silence is success")
-        << 1 << 2 << ab << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
+        << FileType::Ini << ApiType::Web << ab
+        << Script{{"POST /FileUpload", silent()}, {"GET /", usual()}, {"GET /", silent()}}
         << webStart + login + identify + putIni + testLine + doneLine
         << loginRequests + identifyRequests + upload + testRequest << done << Checks{};
     QTest::newRow("silent logout is left alone")
-        << 1 << 2 << ab << Script{{"GET /ConfigurationFile", Reply::status_(500)}, {"GET /PressLogOff", silent()}}
+        << FileType::Ini << ApiType::Web << ab
+        << Script{{"GET /ConfigurationFile", Reply::status_(500)}, {"GET /PressLogOff", silent()}}
         << webStart + login
             + QStringList{QStringLiteral("P:Getting files page"), QStringLiteral("E:can't get files page")}
         << loginRequests + QStringList{QStringLiteral("GET /ConfigurationFile")} + logout << failed << Checks{};
@@ -661,7 +684,7 @@ void TestDeviceSession::noAnswer()
 void TestDeviceSession::endlessPeers_data()
 {
     QTest::addColumn<EndlessHttpServer::Mode>("mode");
-    QTest::addColumn<int>("apiType");
+    QTest::addColumn<ApiType>("apiType");
     QTest::addColumn<QStringList>("expectedLines");
 
     using namespace Flow;
@@ -669,29 +692,30 @@ void TestDeviceSession::endlessPeers_data()
     const QString noAnswer = QStringLiteral("E:no answer from the device");
     const QString tooLarge = QStringLiteral("E:the device's answer is larger than 16 MiB");
 
-    QTest::newRow("rest, silent") << EndlessHttpServer::Mode::Silent << 1 << restStart + QStringList{noAnswer};
+    QTest::newRow("rest, silent") << EndlessHttpServer::Mode::Silent << ApiType::Rest
+                                  << restStart + QStringList{noAnswer};
     QTest::newRow("rest, endless header lines")
-        << EndlessHttpServer::Mode::HeaderLines << 1 << restStart + QStringList{noAnswer};
+        << EndlessHttpServer::Mode::HeaderLines << ApiType::Rest << restStart + QStringList{noAnswer};
     QTest::newRow("rest, endless status body")
-        << EndlessHttpServer::Mode::ChunkedBody << 1 << restStart + QStringList{tooLarge};
+        << EndlessHttpServer::Mode::ChunkedBody << ApiType::Rest << restStart + QStringList{tooLarge};
     QTest::newRow("web, endless header lines")
-        << EndlessHttpServer::Mode::HeaderLines << 2 << web + QStringList{noAnswer};
+        << EndlessHttpServer::Mode::HeaderLines << ApiType::Web << web + QStringList{noAnswer};
     // The login page is never read, but what arrives of it is still counted.
     QTest::newRow("web, endless login page")
-        << EndlessHttpServer::Mode::ChunkedBody << 2 << web + QStringList{tooLarge};
+        << EndlessHttpServer::Mode::ChunkedBody << ApiType::Web << web + QStringList{tooLarge};
 }
 
 void TestDeviceSession::endlessPeers()
 {
     QFETCH(EndlessHttpServer::Mode, mode);
-    QFETCH(int, apiType);
+    QFETCH(ApiType, apiType);
     QFETCH(QStringList, expectedLines);
 
     EndlessHttpServer device(mode);
     QVERIFY(device.listen());
     DeviceSession::Waits quick = waits;
     quick.noProgress = NoProgressWait;
-    DeviceSession session({QStringLiteral("a")}, 1, apiType, quick);
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, apiType, quick);
     Recorder recorder;
     record(session, recorder);
     session.startSession(device.hostAndPort(), User, Password);
@@ -715,7 +739,7 @@ void TestDeviceSession::wholeRunLimit()
 
     DeviceSession::Waits limited = waits;
     limited.whole = 700;
-    DeviceSession session({QStringLiteral("a")}, 1, 2, limited);
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, ApiType::Web, limited);
     Recorder recorder;
     record(session, recorder);
     bool loggingOutAtEnd = false;
@@ -755,7 +779,7 @@ void TestDeviceSession::digestAuthentication()
             "WWW-Authenticate", "Digest realm=\"" + realm + "\", nonce=\"" + nonce + "\", qop=\"auth\", algorithm=MD5");
     });
 
-    DeviceSession session({QStringLiteral("a")}, 1, 1, waits);
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, ApiType::Rest, waits);
     Recorder recorder;
     record(session, recorder);
     session.startSession(device.hostAndPort(), User, Password);
@@ -780,7 +804,7 @@ void TestDeviceSession::credentialsOnlyForTheDevice()
         redirect(QString(elsewhere.baseUrl() + QStringLiteral("/UploadSummary")).toLatin1()));
     server.clearRequests();
 
-    DeviceSession session({QStringLiteral("a")}, 1, 2, waits);
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, ApiType::Web, waits);
     Recorder recorder;
     record(session, recorder);
     session.startSession(server.hostAndPort(), User, Password);
@@ -799,7 +823,7 @@ void TestDeviceSession::newRunStartsOver()
                                      json("{\"versionID\":\"7.40\",\"productType\":\"X\"}")};
     server.clearRequests();
 
-    DeviceSession session({QStringLiteral("a")}, 1, 1, waits);
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, ApiType::Rest, waits);
     Recorder recorder;
     record(session, recorder);
     QSignalSpy idle(&session, &DeviceSession::idle);

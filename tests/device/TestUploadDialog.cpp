@@ -29,6 +29,41 @@ namespace {
     {
         return log->document()->lastBlock().begin().fragment().charFormat().foreground().color();
     }
+
+    // The dialog's parts, by object name.
+    template <typename Widget> Widget* part(const UploadDialog& dialog, const char* name)
+    {
+        Widget* widget = dialog.findChild<Widget*>(QLatin1String(name));
+        if (!widget) {
+            qFatal("the upload dialog has no %s", name);
+        }
+        return widget;
+    }
+
+    QLabel* headingLabel(const UploadDialog& dialog)
+    {
+        return part<QLabel>(dialog, "headingLabel");
+    }
+
+    QTextBrowser* logView(const UploadDialog& dialog)
+    {
+        return part<QTextBrowser>(dialog, "logView");
+    }
+
+    QLineEdit* ipEdit(const UploadDialog& dialog)
+    {
+        return part<QLineEdit>(dialog, "ipEdit");
+    }
+
+    QLineEdit* usernameEdit(const UploadDialog& dialog)
+    {
+        return part<QLineEdit>(dialog, "usernameEdit");
+    }
+
+    QLineEdit* passwordEdit(const UploadDialog& dialog)
+    {
+        return part<QLineEdit>(dialog, "passwordEdit");
+    }
 } // namespace
 
 class TestUploadDialog : public QObject
@@ -78,40 +113,42 @@ void TestUploadDialog::init()
 
 QPushButton* TestUploadDialog::button(UploadDialog& dialog, int index)
 {
-    return qobject_cast<QPushButton*>(dialog.buttonBox->buttons().at(index));
+    return qobject_cast<QPushButton*>(part<QDialogButtonBox>(dialog, "buttonBox")->buttons().at(index));
 }
 
 void TestUploadDialog::construction_data()
 {
-    QTest::addColumn<int>("fileType");
+    QTest::addColumn<FileType>("fileType");
     QTest::addColumn<QString>("heading");
 
-    QTest::newRow("ini") << 1 << QStringLiteral("<b>Load generated INI file to the device</b><br />");
-    QTest::newRow("incremental cli") << 2 << QStringLiteral("<b>Load generated CLI script to the device</b><br />");
-    QTest::newRow("cli") << 3 << QStringLiteral("<b>Load generated CLI startup script to the device</b><br />");
+    QTest::newRow("ini") << FileType::Ini << QStringLiteral("<b>Load generated INI file to the device</b><br />");
+    QTest::newRow("incremental cli") << FileType::CliIncremental
+                                     << QStringLiteral("<b>Load generated CLI script to the device</b><br />");
+    QTest::newRow("cli") << FileType::Cli
+                         << QStringLiteral("<b>Load generated CLI startup script to the device</b><br />");
 }
 
 void TestUploadDialog::construction()
 {
-    QFETCH(int, fileType);
+    QFETCH(FileType, fileType);
     QFETCH(QString, heading);
 
     // A stored address the validator would refuse: the fields are not checked until edited.
     SettingsDialog::setDeviceIp(QStringLiteral("not an address"));
     SettingsDialog::setDeviceUsername(QStringLiteral("operator"));
 
-    UploadDialog dialog({QStringLiteral("a")}, fileType, 1);
+    UploadDialog dialog({QStringLiteral("a")}, fileType, ApiType::Rest);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Load to Device"));
-    QCOMPARE(dialog.headingLabel->text(), heading);
-    QCOMPARE(dialog.ipEdit->text(), QStringLiteral("not an address"));
-    QCOMPARE(dialog.usernameEdit->text(), QStringLiteral("operator"));
-    QCOMPARE(dialog.passwordEdit->text(), SettingsDialog::devicePassword());
-    QCOMPARE(dialog.passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(headingLabel(dialog)->text(), heading);
+    QCOMPARE(ipEdit(dialog)->text(), QStringLiteral("not an address"));
+    QCOMPARE(usernameEdit(dialog)->text(), QStringLiteral("operator"));
+    QCOMPARE(passwordEdit(dialog)->text(), SettingsDialog::devicePassword());
+    QCOMPARE(passwordEdit(dialog)->echoMode(), QLineEdit::Password);
     QCOMPARE(button(dialog, 0)->text(), QStringLiteral("Send"));
     QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Cancel"));
     QVERIFY(button(dialog, 0)->isEnabled());
     QVERIFY(!dialog.loaded());
-    QVERIFY(dialog.logView->toPlainText().isEmpty());
+    QVERIFY(logView(dialog)->toPlainText().isEmpty());
     QVERIFY(server.requests().isEmpty());
 }
 
@@ -139,25 +176,25 @@ void TestUploadDialog::sendButtonRule()
     QFETCH(QString, password);
     QFETCH(bool, enabled);
 
-    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
-    dialog.ipEdit->setText(QStringLiteral("1.1.1.1"));
-    dialog.usernameEdit->setText(QStringLiteral("x"));
-    dialog.passwordEdit->setText(QStringLiteral("y"));
-    dialog.ipEdit->setText(ip);
-    dialog.usernameEdit->setText(username);
-    dialog.passwordEdit->setText(password);
+    UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
+    ipEdit(dialog)->setText(QStringLiteral("1.1.1.1"));
+    usernameEdit(dialog)->setText(QStringLiteral("x"));
+    passwordEdit(dialog)->setText(QStringLiteral("y"));
+    ipEdit(dialog)->setText(ip);
+    usernameEdit(dialog)->setText(username);
+    passwordEdit(dialog)->setText(password);
     QCOMPARE(button(dialog, 0)->isEnabled(), enabled);
 }
 
 void TestUploadDialog::longCredentialsCannotBeTyped()
 {
-    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
-    dialog.usernameEdit->clear();
-    QTest::keyClicks(dialog.usernameEdit, QString(65, QLatin1Char('u')));
-    QCOMPARE(dialog.usernameEdit->text(), QString(64, QLatin1Char('u')));
-    dialog.passwordEdit->clear();
-    QTest::keyClicks(dialog.passwordEdit, QString(65, QLatin1Char('p')));
-    QCOMPARE(dialog.passwordEdit->text(), QString(64, QLatin1Char('p')));
+    UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
+    usernameEdit(dialog)->clear();
+    QTest::keyClicks(usernameEdit(dialog), QString(65, QLatin1Char('u')));
+    QCOMPARE(usernameEdit(dialog)->text(), QString(64, QLatin1Char('u')));
+    passwordEdit(dialog)->clear();
+    QTest::keyClicks(passwordEdit(dialog), QString(65, QLatin1Char('p')));
+    QCOMPARE(passwordEdit(dialog)->text(), QString(64, QLatin1Char('p')));
 }
 
 // Send with the fields as typed: the credentials go to the device's HTTP authentication, the fields are
@@ -179,35 +216,35 @@ void TestUploadDialog::loadsThroughRest()
         return FakeHttpServer::Reply::status_(404);
     });
 
-    UploadDialog dialog({QStringLiteral("a"), QStringLiteral("b")}, 1, 1);
+    UploadDialog dialog({QStringLiteral("a"), QStringLiteral("b")}, FileType::Ini, ApiType::Rest);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ipEdit->clear();
-    QTest::keyClicks(dialog.ipEdit, DeviceIp);
-    dialog.usernameEdit->clear();
-    QTest::keyClicks(dialog.usernameEdit, QStringLiteral("gui user"));
-    dialog.passwordEdit->clear();
-    QTest::keyClicks(dialog.passwordEdit, QStringLiteral("pass word"));
+    ipEdit(dialog)->clear();
+    QTest::keyClicks(ipEdit(dialog), DeviceIp);
+    usernameEdit(dialog)->clear();
+    QTest::keyClicks(usernameEdit(dialog), QStringLiteral("gui user"));
+    passwordEdit(dialog)->clear();
+    QTest::keyClicks(passwordEdit(dialog), QStringLiteral("pass word"));
     QVERIFY(button(dialog, 0)->isEnabled());
 
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
-    QVERIFY(!dialog.ipEdit->isEnabled());
+    QVERIFY(!ipEdit(dialog)->isEnabled());
     QVERIFY(!button(dialog, 0)->isEnabled());
     QCOMPARE(SettingsDialog::deviceIp(), DeviceIp);
     QCOMPARE(SettingsDialog::deviceUsername(), QStringLiteral("gui user"));
 
     QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
-    QCOMPARE(logLines(dialog.logView),
+    QCOMPARE(logLines(logView(dialog)),
              (QStringList{QStringLiteral("Initializing network access manager"),
                           QStringLiteral("Connecting to the device via REST API"), QStringLiteral("Version: 7.40"),
                           QStringLiteral("Product: X"), QStringLiteral("Uploading configuration file"),
                           QStringLiteral("<a href='http://x.invalid'>stored</a>"), QStringLiteral("Done")}));
-    QCOMPARE(lastLineColour(dialog.logView), QColor(QStringLiteral("darkblue")));
-    QVERIFY(dialog.logView->document()->lastBlock().begin().fragment().charFormat().fontItalic());
+    QCOMPARE(lastLineColour(logView(dialog)), QColor(QStringLiteral("darkblue")));
+    QVERIFY(logView(dialog)->document()->lastBlock().begin().fragment().charFormat().fontItalic());
     QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Close"));
-    QVERIFY(!dialog.ipEdit->isEnabled());
-    QVERIFY(!dialog.usernameEdit->isEnabled());
-    QVERIFY(!dialog.passwordEdit->isEnabled());
+    QVERIFY(!ipEdit(dialog)->isEnabled());
+    QVERIFY(!usernameEdit(dialog)->isEnabled());
+    QVERIFY(!passwordEdit(dialog)->isEnabled());
     QVERIFY(!button(dialog, 0)->isEnabled());
 
     const auto requests = server.requests();
@@ -240,24 +277,24 @@ void TestUploadDialog::errorReenablesInputs()
 
     DeviceSession::Waits waits;
     waits.noProgress = 300;
-    UploadDialog dialog({QStringLiteral("a")}, 1, 1, nullptr, waits);
+    UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest, nullptr, waits);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.ipEdit->isEnabled(), 5000);
-    QCOMPARE(logLines(dialog.logView).last(), error);
-    QCOMPARE(lastLineColour(dialog.logView), QColor(QStringLiteral("darkred")));
-    QVERIFY(dialog.usernameEdit->isEnabled());
-    QVERIFY(dialog.passwordEdit->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ipEdit(dialog)->isEnabled(), 5000);
+    QCOMPARE(logLines(logView(dialog)).last(), error);
+    QCOMPARE(lastLineColour(logView(dialog)), QColor(QStringLiteral("darkred")));
+    QVERIFY(usernameEdit(dialog)->isEnabled());
+    QVERIFY(passwordEdit(dialog)->isEnabled());
     QVERIFY(button(dialog, 0)->isEnabled());
     QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Cancel"));
     QVERIFY(!dialog.loaded());
 
     // A second Send runs again from the start and keeps the earlier log.
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(logLines(dialog.logView).count(error), 2, 5000);
-    QCOMPARE(logLines(dialog.logView).count(QStringLiteral("Initializing network access manager")), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(logView(dialog)).count(error), 2, 5000);
+    QCOMPARE(logLines(logView(dialog)).count(QStringLiteral("Initializing network access manager")), 2);
 }
 
 void TestUploadDialog::cancelWhileWaiting()
@@ -269,7 +306,7 @@ void TestUploadDialog::cancelWhileWaiting()
     });
     SettingsDialog::setDeviceIp(DeviceIp);
 
-    UploadDialog dialog({QStringLiteral("a")}, 1, 1);
+    UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(button(dialog, 0), Qt::LeftButton);

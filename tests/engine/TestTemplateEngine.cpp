@@ -23,7 +23,7 @@ private slots:
 private:
     static QStringList lines(const char* text);
     static void addRow(const char* name, const char* templateText, const Tags& tags, const char* expected,
-                       int fileType = 1, int apiType = 0);
+                       FileType fileType = FileType::Ini, ApiType apiType = ApiType::None);
 };
 
 // Lines separated by "\n"; an empty text is no line at all.
@@ -34,7 +34,7 @@ QStringList TestTemplateEngine::lines(const char* text)
 }
 
 void TestTemplateEngine::addRow(const char* name, const char* templateText, const Tags& tags, const char* expected,
-                                int fileType, int apiType)
+                                FileType fileType, ApiType apiType)
 {
     QTest::newRow(name) << lines(templateText) << tags << lines(expected) << fileType << apiType;
 }
@@ -44,8 +44,8 @@ void TestTemplateEngine::render_data()
     QTest::addColumn<QStringList>("templateLines");
     QTest::addColumn<Tags>("tags");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("fileType");
-    QTest::addColumn<int>("apiType");
+    QTest::addColumn<FileType>("fileType");
+    QTest::addColumn<ApiType>("apiType");
 
     const Tags none;
     const auto v = [](const char* value) { return Tags{{QStringLiteral("N"), QString::fromUtf8(value)}}; };
@@ -180,29 +180,34 @@ void TestTemplateEngine::render_data()
     addRow("substituted to empty counts as blank", "a\n%N%\n\nb", v(""), "a\n\nb");
 
     // File type and upload method
-    addRow("cli detected", "configure voip\n exit", none, "configure voip\n exit", 3);
-    addRow("cli detection is case-sensitive", "Configure voip", none, "Configure voip", 1);
-    addRow("cli detection needs a blank", "configurevoip", none, "configurevoip", 1);
-    addRow("cli detected in substituted text", "configure %N%", v("data"), "configure data", 3);
-    addRow("cli keyword in untaken branch", "#if 0\nconfigure voip\n#endif", none, "", 1);
-    addRow("file ini", "#file ini\nconfigure voip", none, "configure voip", 1);
-    addRow("file cli", "#file cli\na", none, "a", 3);
-    addRow("file cli-incremental", "#file cli-incremental\na", none, "a", 2);
-    addRow("file word is case-sensitive", "#file CLI\na", none, "a", 1);
-    addRow("file in untaken branch", "#if 0\n#file cli\n#endif\na", none, "a", 3);
-    addRow("later file wins", "#file cli\n#file ini", none, "", 1);
-    addRow("api rest", "#api rest", none, "", 1, 1);
-    addRow("api web", "#api web", none, "", 1, 2);
-    addRow("api unknown word", "#api ftp", none, "", 1, 0);
-    addRow("later api wins", "#api web\n#api rest", none, "", 1, 1);
-    addRow("api in untaken branch", "#if 0\n#api web\n#endif", none, "", 1, 2);
-    addRow("api before marker", "#api rest\na\n>>> b.txt\nb", none, "a\n>>> b.txt\nb", 1, 3);
-    addRow("marker before api", "a\n>>> b.txt\nb\n#api rest", none, "a\n>>> b.txt\nb", 1, 3);
-    addRow("marker with leading blank", "a\n >>> b.txt", none, "a\n >>> b.txt", 1, 0);
-    addRow("marker in untaken branch", "#if 0\n>>> b.txt\n#endif", none, "", 1, 0);
-    addRow("marker keeps placeholders", ">>> %FILENAME%_2.%EXT%", none, ">>> %FILENAME%_2.%EXT%", 1, 3);
-    addRow("marker substituted", ">>> %N%.txt", v("b"), ">>> b.txt", 1, 3);
-    addRow("marker from expression", "{{{ '>' + '>>' }}} b.txt", none, ">>> b.txt", 1, 3);
+    addRow("cli detected", "configure voip\n exit", none, "configure voip\n exit", FileType::Cli);
+    addRow("cli detection is case-sensitive", "Configure voip", none, "Configure voip", FileType::Ini);
+    addRow("cli detection needs a blank", "configurevoip", none, "configurevoip", FileType::Ini);
+    addRow("cli detected in substituted text", "configure %N%", v("data"), "configure data", FileType::Cli);
+    addRow("cli keyword in untaken branch", "#if 0\nconfigure voip\n#endif", none, "", FileType::Ini);
+    addRow("file ini", "#file ini\nconfigure voip", none, "configure voip", FileType::Ini);
+    addRow("file cli", "#file cli\na", none, "a", FileType::Cli);
+    addRow("file cli-incremental", "#file cli-incremental\na", none, "a", FileType::CliIncremental);
+    addRow("file word is case-sensitive", "#file CLI\na", none, "a", FileType::Ini);
+    addRow("file in untaken branch", "#if 0\n#file cli\n#endif\na", none, "a", FileType::Cli);
+    addRow("later file wins", "#file cli\n#file ini", none, "", FileType::Ini);
+    addRow("api rest", "#api rest", none, "", FileType::Ini, ApiType::Rest);
+    addRow("api web", "#api web", none, "", FileType::Ini, ApiType::Web);
+    addRow("api unknown word", "#api ftp", none, "", FileType::Ini, ApiType::None);
+    addRow("api split is no directive word", "#api split", none, "", FileType::Ini, ApiType::None);
+    addRow("later api wins", "#api web\n#api rest", none, "", FileType::Ini, ApiType::Rest);
+    addRow("api in untaken branch", "#if 0\n#api web\n#endif", none, "", FileType::Ini, ApiType::Web);
+    addRow("api before marker", "#api rest\na\n>>> b.txt\nb", none, "a\n>>> b.txt\nb", FileType::Ini,
+           ApiType::SeveralFiles);
+    addRow("marker before api", "a\n>>> b.txt\nb\n#api rest", none, "a\n>>> b.txt\nb", FileType::Ini,
+           ApiType::SeveralFiles);
+    addRow("marker with leading blank", "a\n >>> b.txt", none, "a\n >>> b.txt", FileType::Ini, ApiType::None);
+    addRow("marker in untaken branch", "#if 0\n>>> b.txt\n#endif", none, "", FileType::Ini, ApiType::None);
+    addRow("marker keeps placeholders", ">>> %FILENAME%_2.%EXT%", none, ">>> %FILENAME%_2.%EXT%", FileType::Ini,
+           ApiType::SeveralFiles);
+    addRow("marker substituted", ">>> %N%.txt", v("b"), ">>> b.txt", FileType::Ini, ApiType::SeveralFiles);
+    addRow("marker from expression", "{{{ '>' + '>>' }}} b.txt", none, ">>> b.txt", FileType::Ini,
+           ApiType::SeveralFiles);
 }
 
 void TestTemplateEngine::render()
@@ -210,8 +215,8 @@ void TestTemplateEngine::render()
     QFETCH(QStringList, templateLines);
     QFETCH(Tags, tags);
     QFETCH(QStringList, expected);
-    QFETCH(int, fileType);
-    QFETCH(int, apiType);
+    QFETCH(FileType, fileType);
+    QFETCH(ApiType, apiType);
 
     const QStringList before = templateLines;
     const RenderResult result = TemplateEngine::render(templateLines, tags);
@@ -256,7 +261,7 @@ void TestTemplateEngine::eachRunStartsAfresh()
     // Neither script variables, nor the open block, nor the upload method survive into the next run.
     const RenderResult second = TemplateEngine::render({QStringLiteral("{{{ typeof z }}}"), QStringLiteral("a")}, {});
     QCOMPARE(second.outputLines, QStringList({QStringLiteral("undefined"), QStringLiteral("a")}));
-    QCOMPARE(second.apiType, 0);
+    QCOMPARE(second.apiType, ApiType::None);
 }
 
 void TestTemplateEngine::endlessLoopIsStopped()

@@ -149,21 +149,21 @@ void TestExamplePack::defaultsRenderCleanly_data()
 {
     QTest::addColumn<QString>("templatePath");
     QTest::addColumn<int>("visitedPages");
-    QTest::addColumn<int>("fileType");
-    QTest::addColumn<int>("apiType");
+    QTest::addColumn<FileType>("fileType");
+    QTest::addColumn<ApiType>("apiType");
 
     // The SBC's "Second Carrier" page is skipped while its switch stays at the default No.
-    QTest::newRow("sbc") << "SBC/velmorin-sbc.template" << 4 << 1 << 2;
-    QTest::newRow("router") << "Router/velmorin-router.template" << 4 << 3 << 1;
-    QTest::newRow("gateway pair") << "Gateway/velmorin-gw-pair.template" << 3 << 1 << 3;
+    QTest::newRow("sbc") << "SBC/velmorin-sbc.template" << 4 << FileType::Ini << ApiType::Web;
+    QTest::newRow("router") << "Router/velmorin-router.template" << 4 << FileType::Cli << ApiType::Rest;
+    QTest::newRow("gateway pair") << "Gateway/velmorin-gw-pair.template" << 3 << FileType::Ini << ApiType::SeveralFiles;
 }
 
 void TestExamplePack::defaultsRenderCleanly()
 {
     QFETCH(QString, templatePath);
     QFETCH(int, visitedPages);
-    QFETCH(int, fileType);
-    QFETCH(int, apiType);
+    QFETCH(FileType, fileType);
+    QFETCH(ApiType, apiType);
 
     const Rendered rendered = renderExample(templatePath);
     QVERIFY2(rendered.error.isEmpty(), qPrintable(rendered.error));
@@ -357,7 +357,7 @@ void TestExamplePack::routerAnswers()
 
     const Rendered rendered = renderExample(QStringLiteral("Router/velmorin-router.template"), answers);
     QVERIFY2(rendered.error.isEmpty(), qPrintable(rendered.error));
-    QCOMPARE(rendered.result.fileType, 3);
+    QCOMPARE(rendered.result.fileType, FileType::Cli);
     QVERIFY(TemplateEngine::isCliConfiguration(rendered.result.outputLines));
     QCOMPARE(rendered.result.outputLines.constFirst(), QStringLiteral("configure system"));
     QCOMPARE(rendered.result.outputLines.constLast(), QStringLiteral("exit"));
@@ -398,7 +398,7 @@ void TestExamplePack::gatewayPairWritesTwoFiles()
 
     const Rendered rendered = renderExample(QStringLiteral("Gateway/velmorin-gw-pair.template"), answers);
     QVERIFY2(rendered.error.isEmpty(), qPrintable(rendered.error));
-    QCOMPARE(rendered.result.apiType, 3);
+    QCOMPARE(rendered.result.apiType, ApiType::SeveralFiles);
 
     // Nothing precedes the first marker, so the chosen name itself gets no file.
     const QList<OutputFile> files

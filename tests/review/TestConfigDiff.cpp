@@ -1,6 +1,6 @@
 #include "review/ConfigDiff.h"
 
-#include "engine/TemplateEngine.h"
+#include "engine/FileTypes.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -398,9 +398,9 @@ void TestConfigDiff::unifiedText()
 
 void TestConfigDiff::headingsFor()
 {
-    QCOMPARE(ConfigDiff::headingsFor(TemplateEngine::FileTypeIni), ConfigDiff::IniSections);
-    QCOMPARE(ConfigDiff::headingsFor(TemplateEngine::FileTypeCli), ConfigDiff::CliBlocks);
-    QCOMPARE(ConfigDiff::headingsFor(TemplateEngine::FileTypeCliIncremental), ConfigDiff::CliBlocks);
+    QCOMPARE(ConfigDiff::headingsFor(FileType::Ini), ConfigDiff::IniSections);
+    QCOMPARE(ConfigDiff::headingsFor(FileType::Cli), ConfigDiff::CliBlocks);
+    QCOMPARE(ConfigDiff::headingsFor(FileType::CliIncremental), ConfigDiff::CliBlocks);
 }
 
 void TestConfigDiff::splitLines_data()

@@ -58,27 +58,28 @@ QByteArray TestConfigWriter::readBytes(const QString& path)
 void TestConfigWriter::proposal_data()
 {
     QTest::addColumn<QString>("outputFileName");
-    QTest::addColumn<int>("fileType");
+    QTest::addColumn<FileType>("fileType");
     QTest::addColumn<QString>("proposed");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("ini default") << QString() << 1 << QStringLiteral("config.ini")
+    QTest::newRow("ini default") << QString() << FileType::Ini << QStringLiteral("config.ini")
                                  << QStringLiteral("INI files (*.ini)");
-    QTest::newRow("cli default") << QString() << 3 << QStringLiteral("cli.txt") << QStringLiteral("Text files (*.txt)");
+    QTest::newRow("cli default") << QString() << FileType::Cli << QStringLiteral("cli.txt")
+                                 << QStringLiteral("Text files (*.txt)");
     QTest::newRow("incremental cli default")
-        << QString() << 2 << QStringLiteral("cli.txt") << QStringLiteral("Text files (*.txt)");
-    QTest::newRow("ui file name") << QStringLiteral("gw.cfg") << 1 << QStringLiteral("gw.cfg")
+        << QString() << FileType::CliIncremental << QStringLiteral("cli.txt") << QStringLiteral("Text files (*.txt)");
+    QTest::newRow("ui file name") << QStringLiteral("gw.cfg") << FileType::Ini << QStringLiteral("gw.cfg")
                                   << QStringLiteral("All files (*.*)");
-    QTest::newRow("earlier save") << QStringLiteral("/x/site.ini") << 3 << QStringLiteral("/x/site.ini")
+    QTest::newRow("earlier save") << QStringLiteral("/x/site.ini") << FileType::Cli << QStringLiteral("/x/site.ini")
                                   << QStringLiteral("INI files (*.ini)");
     QTest::newRow("suffix is case-sensitive")
-        << QStringLiteral("a.TXT") << 3 << QStringLiteral("a.TXT") << QStringLiteral("All files (*.*)");
+        << QStringLiteral("a.TXT") << FileType::Cli << QStringLiteral("a.TXT") << QStringLiteral("All files (*.*)");
 }
 
 void TestConfigWriter::proposal()
 {
     QFETCH(QString, outputFileName);
-    QFETCH(int, fileType);
+    QFETCH(FileType, fileType);
     QFETCH(QString, proposed);
     QFETCH(QString, filter);
 

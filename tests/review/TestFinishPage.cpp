@@ -103,8 +103,8 @@ void TestFinishPage::showsGeneratedConfiguration()
     const QStringList expected
         = {QStringLiteral("[Section]"), QStringLiteral("ip = 10.0.0.3"), QString(), QStringLiteral("late = 1")};
     QCOMPARE(f.page->outputLines(), expected);
-    QCOMPARE(f.page->fileType(), 1);
-    QCOMPARE(f.page->apiType(), 0);
+    QCOMPARE(f.page->fileType(), FileType::Ini);
+    QCOMPARE(f.page->apiType(), ApiType::None);
     QCOMPARE(f.reviewText()->toPlainText(), expected.join(QLatin1Char('\n')));
     QCOMPARE(f.reviewText()->document()->blockCount(), expected.size());
     QCOMPARE(f.reviewText()->textCursor().position(), 0);
@@ -134,7 +134,7 @@ void TestFinishPage::reenteringRegenerates()
     state.setTemplateLines(QStringList({QStringLiteral("configure voip"), QStringLiteral("  name %NAME%")}));
     state.setTag(2, QStringLiteral("NAME"), QStringLiteral("one"));
     f.enter();
-    QCOMPARE(f.page->fileType(), 3);
+    QCOMPARE(f.page->fileType(), FileType::Cli);
     f.reviewText()->moveCursor(QTextCursor::End);
 
     state.setTag(2, QStringLiteral("NAME"), QStringLiteral("two"));
@@ -142,7 +142,7 @@ void TestFinishPage::reenteringRegenerates()
     f.wizard.restart();
     QCOMPARE(f.reviewText()->toPlainText(), QStringLiteral("configure voip\n  name two"));
     QCOMPARE(f.reviewText()->textCursor().position(), 0);
-    QCOMPARE(f.page->apiType(), 2);
+    QCOMPARE(f.page->apiType(), ApiType::Web);
     QVERIFY(f.loadButton()->isEnabled());
 }
 
@@ -158,7 +158,7 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     state.setTag(2, QStringLiteral("X"), QStringLiteral("1"));
 
     f.enter();
-    QCOMPARE(f.page->apiType(), 3);
+    QCOMPARE(f.page->apiType(), ApiType::SeveralFiles);
     QVERIFY(!f.loadButton()->isEnabled());
     QVERIFY(f.saveButton()->isEnabled());
 

@@ -1,6 +1,6 @@
 #include "sites/SiteNames.h"
 
-#include "engine/TemplateEngine.h"
+#include "engine/FileTypes.h"
 
 #include <QtTest>
 
@@ -80,12 +80,12 @@ void TestSiteNames::defaultName_data()
 {
     QTest::addColumn<QString>("firstCell");
     QTest::addColumn<QString>("baseOutputName");
-    QTest::addColumn<int>("fileType");
+    QTest::addColumn<FileType>("fileType");
     QTest::addColumn<QString>("name");
 
-    const int ini = TemplateEngine::FileTypeIni;
-    const int cli = TemplateEngine::FileTypeCli;
-    const int incremental = TemplateEngine::FileTypeCliIncremental;
+    const FileType ini = FileType::Ini;
+    const FileType cli = FileType::Cli;
+    const FileType incremental = FileType::CliIncremental;
     QTest::newRow("base extension") << "site-b"
                                     << "/cfg/base.cfg" << ini << "site-b.cfg";
     QTest::newRow("last extension only") << "site-b"
@@ -109,7 +109,7 @@ void TestSiteNames::defaultName()
 {
     QFETCH(QString, firstCell);
     QFETCH(QString, baseOutputName);
-    QFETCH(int, fileType);
+    QFETCH(FileType, fileType);
     QFETCH(QString, name);
     QCOMPARE(SiteNames::defaultName(firstCell, baseOutputName, fileType), name);
 }
