@@ -182,8 +182,8 @@ void IntroPage::downloadInfoFinished()
 
 void IntroPage::downloadTemplatesPack()
 {
-    const int mode = SettingsDialog::templateMode();
-    if (mode != 2 && packDownload->isRunning()) {
+    const PackSource source = SettingsDialog::templateMode();
+    if (source != PackSource::Remote && packDownload->isRunning()) {
         // The source has changed: a pack still arriving from the old URL must not replace the new choice.
         packDownload->cancel();
         packProgress->setVisible(false);
@@ -191,7 +191,7 @@ void IntroPage::downloadTemplatesPack()
         ready = true;
         emit completeChanged();
     }
-    if (mode == 1) {
+    if (source == PackSource::Local) {
         const QString path = SettingsDialog::templatePackPath();
         if (path.isEmpty()) {
             return;
@@ -203,7 +203,7 @@ void IntroPage::downloadTemplatesPack()
         packLabel->clear();
         return;
     }
-    if (mode == 2) {
+    if (source == PackSource::Remote) {
         const QString url = SettingsDialog::templateUrl();
         if (url.isEmpty()) {
             return;

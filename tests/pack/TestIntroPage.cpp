@@ -117,13 +117,13 @@ QByteArray TestIntroPage::png(const QColor& color)
 
 void TestIntroPage::setLocalPack(const QString& zipPath)
 {
-    Settings::setValue(Settings::Key::TemplateMode, 1);
+    Settings::setTemplateMode(PackSource::Local);
     Settings::setValue(Settings::Key::TemplatePath, zipPath);
 }
 
 void TestIntroPage::setRemotePack(const QString& url)
 {
-    Settings::setValue(Settings::Key::TemplateMode, 2);
+    Settings::setTemplateMode(PackSource::Remote);
     Settings::setValue(Settings::Key::TemplateUrl, url);
 }
 
