@@ -277,11 +277,8 @@ void TestUpgrade::progressSteps()
 {
     QFETCH(QList<qint64>, reports);
     QFETCH(int, value);
-    FakeHttpServer::Reply silent;
-    silent.silent = true;
-    m_server->setHandler([silent](const FakeHttpServer::Request&) { return silent; });
+    // Only the display is of interest: the reports come straight from the download object.
     Upgrade dialog(updateServer(), sha256("x"));
-    dialog.startDownload();
     for (int i = 0; i + 1 < reports.size(); i += 2) {
         emit dialog.findChild<FileDownload*>()->progress(reports.at(i), reports.at(i + 1));
     }
