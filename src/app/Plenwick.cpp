@@ -43,6 +43,13 @@ Plenwick::Plenwick(QWidget* parent)
 
 Plenwick::~Plenwick() = default;
 
+void Plenwick::start(const QUrl& updateBaseUrl)
+{
+    if (auto* intro = qobject_cast<IntroPage*>(page(m_introPageId))) {
+        intro->start(updateBaseUrl);
+    }
+}
+
 WizardState& Plenwick::state()
 {
     return m_state;

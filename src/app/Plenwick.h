@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QUrl>
 #include <QWizard>
 
 #include <memory>
@@ -20,6 +21,9 @@ class Plenwick : public QWizard
 public:
     explicit Plenwick(QWidget* parent = nullptr);
     ~Plenwick() override;
+
+    // Starts the update check against the given server and the first refresh of the template pack.
+    void start(const QUrl& updateBaseUrl);
 
     WizardState& state();
 

@@ -1,4 +1,5 @@
 #include "app/Plenwick.h"
+#include "pack/UpdateServer.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     int result = 0;
     {
         Plenwick wizard;
+        wizard.start(UpdateServer::builtInBaseUrl());
         wizard.show();
         result = app.exec();
     }

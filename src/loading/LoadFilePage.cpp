@@ -64,8 +64,8 @@ bool LoadFilePage::isComplete() const
 
 void LoadFilePage::loadFile()
 {
-    QString startFolder = SettingsDialog::templateMode() == 0 ? Settings::string(Settings::Key::OpenPath)
-                                                              : TemplatePackPaths::packFolder();
+    QString startFolder = SettingsDialog::templateMode() == PackSource::None ? Settings::string(Settings::Key::OpenPath)
+                                                                             : TemplatePackPaths::packFolder();
     if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir()) {
         // A first start has no remembered folder and no pack yet: show the installed examples.
         startFolder = ExamplesLocation::folder();

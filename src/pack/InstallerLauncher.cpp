@@ -1,5 +1,6 @@
 #include "pack/InstallerLauncher.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,10 +40,11 @@ int InstallerLauncher::start(const QString& installerPath)
 int InstallerLauncher::platformStart(const QString& path, const QStringList& arguments, bool elevated)
 {
 #ifdef Q_OS_WIN
-    const QByteArray file = path.toUtf8();
-    const QByteArray parameters = arguments.join(QLatin1Char(' ')).toUtf8();
-    HINSTANCE result = ShellExecuteA(nullptr, elevated ? "runas" : "open", file.constData(), parameters.constData(),
-                                     nullptr, SW_SHOWNORMAL);
+    // The wide call: a user name outside the ANSI code page is part of the temporary folder's path.
+    const QString file = QDir::toNativeSeparators(path);
+    const QString parameters = arguments.join(QLatin1Char(' '));
+    HINSTANCE result = ShellExecuteW(nullptr, elevated ? L"runas" : L"open", reinterpret_cast<LPCWSTR>(file.utf16()),
+                                     reinterpret_cast<LPCWSTR>(parameters.utf16()), nullptr, SW_SHOWNORMAL);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 #else
     const QFileInfo info(path);

@@ -1,21 +1,14 @@
 #include "pack/IntroPage.h"
 
 #include "app/WizardState.h"
-#include "pack/SettingsDialog.h"
-#include "pack/TemplatePack.h"
-#include "pack/TemplatePackDownload.h"
 #include "pack/TemplatePackPaths.h"
+#include "pack/UpdateChecker.h"
 #include "pack/UpdateInfo.h"
-#include "pack/UpdateServer.h"
 #include "pack/Upgrade.h"
 
-#include <QAuthenticator>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
@@ -25,46 +18,54 @@
 
 IntroPage::IntroPage(WizardState& state, QWidget* parent)
     : QWizardPage(parent)
+    , m_state(state)
 {
     setTitle(tr("Introduction"));
 
-    introLabel = new QLabel(this);
-    introLabel->setObjectName(QStringLiteral("introLabel"));
-    introLabel->setTextFormat(Qt::RichText);
-    introLabel->setWordWrap(true);
-    versionLabel = new QLabel(this);
-    versionLabel->setObjectName(QStringLiteral("versionLabel"));
-    versionLabel->setTextFormat(Qt::RichText);
+    m_introLabel = new QLabel(this);
+    m_introLabel->setObjectName(QStringLiteral("introLabel"));
+    m_introLabel->setTextFormat(Qt::RichText);
+    m_introLabel->setWordWrap(true);
+    m_versionLabel = new QLabel(this);
+    m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    m_versionLabel->setTextFormat(Qt::RichText);
 
     applyCustomization();
 
-    updateLabel = new QLabel(this);
-    updateLabel->setObjectName(QStringLiteral("updateLabel"));
-    packLabel = new QLabel(this);
-    packLabel->setObjectName(QStringLiteral("packLabel"));
-    for (QLabel* label : {updateLabel, packLabel}) {
+    m_updateLabel = new QLabel(this);
+    m_updateLabel->setObjectName(QStringLiteral("updateLabel"));
+    m_packLabel = new QLabel(this);
+    m_packLabel->setObjectName(QStringLiteral("packLabel"));
+    for (QLabel* label : {m_updateLabel, m_packLabel}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::Text, Qt::darkBlue);
         label->setPalette(palette);
     }
-    packProgress = new QProgressBar(this);
-    packProgress->setObjectName(QStringLiteral("packProgress"));
-    packProgress->setRange(0, 100);
-    packProgress->setValue(0);
-    packProgress->setVisible(false);
+    m_packProgress = new QProgressBar(this);
+    m_packProgress->setObjectName(QStringLiteral("packProgress"));
+    m_packProgress->setRange(0, 100);
+    m_packProgress->setValue(0);
+    m_packProgress->setVisible(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(introLabel);
-    layout->addWidget(versionLabel);
-    layout->addWidget(updateLabel);
-    layout->addWidget(packLabel);
-    layout->addWidget(packProgress);
+    layout->addWidget(m_introLabel);
+    layout->addWidget(m_versionLabel);
+    layout->addWidget(m_updateLabel);
+    layout->addWidget(m_packLabel);
+    layout->addWidget(m_packProgress);
 
-    packDownload = new TemplatePackDownload(this);
-    connect(packDownload, &TemplatePackDownload::progress, this, &IntroPage::downloadTemplateProgress);
-    connect(packDownload, &TemplatePackDownload::finished, this, &IntroPage::downloadTemplateFinished);
+    m_refresher = new TemplatePackRefresher(this);
+    connect(m_refresher, &TemplatePackRefresher::stepStarted, this, &IntroPage::showPackStep);
+    connect(m_refresher, &TemplatePackRefresher::progress, this, &IntroPage::showPackProgress);
+    connect(m_refresher, &TemplatePackRefresher::finished, this, &IntroPage::showPackResult);
+}
 
-    if (state.shouldCheckForUpdates()) {
+IntroPage::~IntroPage() = default;
+
+void IntroPage::start(const QUrl& updateBaseUrl)
+{
+    m_updateBaseUrl = updateBaseUrl;
+    if (!m_updateChecker && m_state.shouldCheckForUpdates()) {
         startUpdateCheck();
     }
 
@@ -73,7 +74,7 @@ IntroPage::IntroPage(WizardState& state, QWidget* parent)
 
 bool IntroPage::isComplete() const
 {
-    return ready;
+    return m_ready;
 }
 
 QString IntroPage::defaultWelcomeText()
@@ -86,13 +87,13 @@ QString IntroPage::defaultWelcomeText()
 
 QString IntroPage::defaultVersionLine()
 {
-    return QStringLiteral("version: %1.%2%3 (Jul  9 2019)")
+    return tr("version: %1.%2%3 (Jul  9 2019)")
         .arg(QString::number(UpdateInfo::InstalledMajor), QString::number(UpdateInfo::InstalledMinor), QString());
 }
 
 QString IntroPage::defaultSupportLine()
 {
-    return QStringLiteral("support: support@velmorin.com");
+    return tr("support: support@velmorin.com");
 }
 
 void IntroPage::applyCustomization()
@@ -107,17 +108,17 @@ void IntroPage::applyCustomization()
 
     const QString intro = folder + QStringLiteral("/intro.txt");
     if (QFile::exists(intro)) {
-        introLabel->setText(readCustomText(intro) + QStringLiteral(" <br /><br /> "));
+        m_introLabel->setText(readCustomText(intro) + QStringLiteral(" <br /><br /> "));
     } else {
-        introLabel->setText(defaultWelcomeText());
+        m_introLabel->setText(defaultWelcomeText());
     }
 
     const QString versionFile = folder + QStringLiteral("/version.txt");
     const QString supportFile = folder + QStringLiteral("/support.txt");
     const QString version = QFile::exists(versionFile) ? readCustomText(versionFile) : defaultVersionLine();
     const QString support = QFile::exists(supportFile) ? readCustomText(supportFile) : defaultSupportLine();
-    versionLabel->setText(QStringLiteral("<i>") + version + QStringLiteral("<br />") + support
-                          + QStringLiteral("<br /><br /><br /><br /></i>"));
+    m_versionLabel->setText(QStringLiteral("<i>") + version + QStringLiteral("<br />") + support
+                            + QStringLiteral("<br /><br /><br /><br /></i>"));
 }
 
 QString IntroPage::readCustomText(const QString& path)
@@ -141,141 +142,97 @@ QString IntroPage::readCustomText(const QString& path)
 
 void IntroPage::startUpdateCheck()
 {
-    updateLabel->setText(QStringLiteral("<i>Checking for updates...</i>"));
-    const QUrl url = UpdateServer::versionInfoUrl();
-    if (!UpdateServer::isTrusted(url)) {
-        updateLabel->clear();
-        return;
-    }
-    infoManager = new QNetworkAccessManager(this);
-    infoReply = infoManager->get(QNetworkRequest(url));
-    connect(infoReply, &QNetworkReply::finished, this, &IntroPage::downloadInfoFinished);
+    m_updateLabel->setText(tr("<i>Checking for updates...</i>"));
+    m_infoManager = new QNetworkAccessManager(this);
+    m_updateChecker = new UpdateChecker(m_infoManager, m_updateBaseUrl, this);
+    // Queued: the offer runs modally, and the checker must be done with its reply before that.
+    connect(m_updateChecker, &UpdateChecker::finished, this, &IntroPage::showUpdateInfo, Qt::QueuedConnection);
+    m_updateChecker->check();
 }
 
-void IntroPage::downloadInfoFinished()
+void IntroPage::showUpdateInfo(const UpdateInfo& info)
 {
-    QNetworkReply* reply = infoReply;
-    if (!reply) {
-        return;
-    }
-    infoReply = nullptr;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        updateLabel->clear();
-        return;
-    }
-    const UpdateInfo info = UpdateInfo::parse(reply->readAll());
     // A version file without a digest is still offered; the installer it leads to is never started.
     if (!info.isNewer()) {
-        updateLabel->clear();
+        m_updateLabel->clear();
         return;
     }
-    updateLabel->setText(QStringLiteral("<i>New version v%1.%2 is available!</i>")
-                             .arg(QString::number(info.major), QString::number(info.minor)));
+    m_updateLabel->setText(
+        tr("<i>New version v%1.%2 is available!</i>").arg(QString::number(info.major), QString::number(info.minor)));
     // The offer runs modally; the page may be gone when it returns.
     QPointer<IntroPage> self(this);
-    Upgrade::offerUpdate(info.major, info.minor, wizard(), info.sha256);
+    Upgrade::offerUpdate(info.major, info.minor, m_updateBaseUrl, wizard(), info.sha256);
     if (self) {
-        updateLabel->clear();
+        m_updateLabel->clear();
     }
 }
 
 void IntroPage::downloadTemplatesPack()
 {
-    const int mode = SettingsDialog::templateMode();
-    if (mode != 2 && packDownload->isRunning()) {
-        // The source has changed: a pack still arriving from the old URL must not replace the new choice.
-        packDownload->cancel();
-        packProgress->setVisible(false);
-        packLabel->clear();
-        ready = true;
-        emit completeChanged();
-    }
-    if (mode == 1) {
-        const QString path = SettingsDialog::templatePackPath();
-        if (path.isEmpty()) {
-            return;
-        }
-        packLabel->setText(QStringLiteral("<i>Copying local template pack...</i>"));
-        if (QFile::exists(path) && !extractTemplatesPack(path)) {
-            return;
-        }
-        packLabel->clear();
-        return;
-    }
-    if (mode == 2) {
-        const QString url = SettingsDialog::templateUrl();
-        if (url.isEmpty()) {
-            return;
-        }
-        QNetworkAccessManager* previous = packManager;
-        packLabel->setText(QStringLiteral("<i>Downloading latest template pack...</i>"));
-        ready = false;
-        emit completeChanged();
-        packProgress->setRange(0, 0);
-        packProgress->setVisible(true);
+    m_refresher->refresh();
+}
 
-        // A fresh manager per download so no credentials are remembered from an earlier one.
-        packManager = new QNetworkAccessManager(this);
-        connect(packManager, &QNetworkAccessManager::authenticationRequired, this, &IntroPage::authenticate);
-        packDownload->start(packManager, QUrl(url.trimmed(), QUrl::TolerantMode));
-        if (previous) {
-            previous->deleteLater();
-        }
+void IntroPage::showPackStep(TemplatePackRefresher::Step step)
+{
+    switch (step) {
+    case TemplatePackRefresher::Step::Copying:
+        m_packLabel->setText(tr("<i>Copying local template pack...</i>"));
+        break;
+    case TemplatePackRefresher::Step::Downloading:
+        m_packLabel->setText(tr("<i>Downloading latest template pack...</i>"));
+        setReady(false);
+        m_packProgress->setRange(0, 0);
+        m_packProgress->setVisible(true);
+        break;
+    case TemplatePackRefresher::Step::Extracting:
+        m_packLabel->setText(tr("<i>Extracting templates pack...</i>"));
+        break;
     }
 }
 
-void IntroPage::downloadTemplateProgress(qint64 bytesReceived, qint64 bytesTotal)
+void IntroPage::showPackProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     if (bytesTotal > 0) {
-        packProgress->setRange(0, 100);
-        packProgress->setValue(static_cast<int>(bytesReceived * 100 / bytesTotal));
+        m_packProgress->setRange(0, 100);
+        m_packProgress->setValue(static_cast<int>(bytesReceived * 100 / bytesTotal));
     } else {
-        packProgress->setRange(0, 0);
+        m_packProgress->setRange(0, 0);
     }
 }
 
-void IntroPage::downloadTemplateFinished()
+void IntroPage::showPackResult(const TemplatePackRefresher::Result& result)
 {
-    packProgress->setVisible(false);
-    if (!packDownload->succeeded()) {
-        packLabel->setText(QStringLiteral("<i>Failed to download template pack</i>"));
-        ready = true;
-        emit completeChanged();
-        return;
-    }
-    const QString zipPath = QDir(TemplatePackPaths::dataFolder()).absoluteFilePath(QStringLiteral("templates.zip"));
-    // A pack that cannot be stored is still tried from whatever the path holds.
-    TemplatePack::saveArchive(packDownload->takeData(), zipPath);
-    if (extractTemplatesPack(zipPath)) {
-        packLabel->clear();
-    }
-    ready = true;
-    emit completeChanged();
-}
-
-void IntroPage::authenticate(QNetworkReply* reply, QAuthenticator* auth)
-{
-    Q_UNUSED(reply)
-    auth->setUser(SettingsDialog::templateAuthUsername());
-    auth->setPassword(SettingsDialog::templateAuthPassword());
-}
-
-bool IntroPage::extractTemplatesPack(const QString& zipPath)
-{
-    const TemplatePack::Result result = TemplatePack::extract(zipPath, TemplatePackPaths::packFolder(), [this]() {
-        packLabel->setText(QStringLiteral("<i>Extracting templates pack...</i>"));
-    });
-    switch (result) {
-    case TemplatePack::Result::Extracted:
+    m_packProgress->setVisible(false);
+    m_packLabel->setToolTip(
+        result.skippedEntries > 0
+            ? tr("Entries of the template pack that could not be extracted: %1").arg(result.skippedEntries)
+            : QString());
+    switch (result.outcome) {
+    case TemplatePackRefresher::Outcome::Updated:
         applyCustomization();
-        return true;
-    case TemplatePack::Result::OpenFailed:
-        packLabel->setText(QStringLiteral("<i>Failed to open template pack</i>"));
-        return false;
-    case TemplatePack::Result::ExtractFailed:
-        packLabel->setText(QStringLiteral("<i>Failed to extract template pack</i>"));
-        return false;
+        m_packLabel->clear();
+        break;
+    case TemplatePackRefresher::Outcome::Unchanged:
+    case TemplatePackRefresher::Outcome::Cancelled:
+        m_packLabel->clear();
+        break;
+    case TemplatePackRefresher::Outcome::DownloadFailed:
+        m_packLabel->setText(tr("<i>Failed to download template pack</i>"));
+        break;
+    case TemplatePackRefresher::Outcome::OpenFailed:
+        m_packLabel->setText(tr("<i>Failed to open template pack</i>"));
+        break;
+    case TemplatePackRefresher::Outcome::ExtractFailed:
+        m_packLabel->setText(tr("<i>Failed to extract template pack</i>"));
+        break;
     }
-    return false;
+    if (!m_ready) {
+        setReady(true);
+    }
+}
+
+void IntroPage::setReady(bool ready)
+{
+    m_ready = ready;
+    emit completeChanged();
 }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "pack/TemplatePackRefresher.h"
+
+#include <QUrl>
 #include <QWizardPage>
 
-class QAuthenticator;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressBar;
-class TemplatePackDownload;
+class UpdateChecker;
 class WizardState;
+struct UpdateInfo;
 
-// The first wizard page: welcome text, version and support lines, the update check and the
-// refresh of the template pack. Holds the wizard back while a remote pack downloads.
+// The first wizard page: welcome text, version and support lines, and what the update check and the
+// refresh of the template pack report. Holds the wizard back while a remote pack downloads.
 class IntroPage : public QWizardPage
 {
     Q_OBJECT
@@ -19,13 +21,16 @@ class IntroPage : public QWizardPage
 public:
     // state belongs to the wizard and outlives the page.
     explicit IntroPage(WizardState& state, QWidget* parent = nullptr);
+    ~IntroPage() override;
 
     bool isComplete() const override;
 
+    // Checks the given update server for a newer version (at most once an hour) and refreshes the
+    // template pack.
+    void start(const QUrl& updateBaseUrl);
+
     // Re-reads the customisation files of the template pack folder.
     void applyCustomization();
-    // Replaces the template pack folder with the archive's contents; false leaves it as it was.
-    bool extractTemplatesPack(const QString& zipPath);
     // A customisation text file as rich text: lines flow together, a blank line starts a paragraph.
     static QString readCustomText(const QString& path);
 
@@ -38,27 +43,26 @@ signals:
     void packLookChanged();
 
 public slots:
-    void downloadInfoFinished();
-    void downloadTemplateFinished();
-    void authenticate(QNetworkReply* reply, QAuthenticator* auth);
+    // Refreshes the template pack from the source chosen in the settings.
     void downloadTemplatesPack();
 
-private slots:
-    void downloadTemplateProgress(qint64 bytesReceived, qint64 bytesTotal);
-
 private:
-    friend class TestIntroPage;
-
     void startUpdateCheck();
+    void showUpdateInfo(const UpdateInfo& info);
+    void showPackStep(TemplatePackRefresher::Step step);
+    void showPackProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void showPackResult(const TemplatePackRefresher::Result& result);
+    void setReady(bool ready);
 
-    QLabel* introLabel = nullptr;
-    QLabel* versionLabel = nullptr;
-    QLabel* updateLabel = nullptr;
-    QLabel* packLabel = nullptr;
-    QProgressBar* packProgress = nullptr;
-    QNetworkAccessManager* infoManager = nullptr;
-    QNetworkReply* infoReply = nullptr;
-    QNetworkAccessManager* packManager = nullptr;
-    TemplatePackDownload* packDownload = nullptr;
-    bool ready = true;
+    WizardState& m_state;
+    QLabel* m_introLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_updateLabel = nullptr;
+    QLabel* m_packLabel = nullptr;
+    QProgressBar* m_packProgress = nullptr;
+    QUrl m_updateBaseUrl;
+    QNetworkAccessManager* m_infoManager = nullptr;
+    UpdateChecker* m_updateChecker = nullptr;
+    TemplatePackRefresher* m_refresher = nullptr;
+    bool m_ready = true;
 };

@@ -120,11 +120,21 @@ void Settings::setValue(Key key, const QVariant& value)
     }
 }
 
-int Settings::templateMode()
+PackSource Settings::templateMode()
 {
-    const int mode = integer(Key::TemplateMode);
-    if (mode >= 0 && mode <= 2) {
-        return mode;
+    switch (integer(Key::TemplateMode)) {
+    case static_cast<int>(PackSource::None):
+        return PackSource::None;
+    case static_cast<int>(PackSource::Local):
+        return PackSource::Local;
+    case static_cast<int>(PackSource::Remote):
+        return PackSource::Remote;
+    default:
+        return string(Key::TemplateUrl).isEmpty() ? PackSource::None : PackSource::Remote;
     }
-    return string(Key::TemplateUrl).isEmpty() ? 0 : 2;
+}
+
+void Settings::setTemplateMode(PackSource source)
+{
+    setValue(Key::TemplateMode, static_cast<int>(source));
 }

@@ -3,6 +3,15 @@
 #include <QString>
 #include <QVariant>
 
+// Where the template pack comes from. The numbers are what the settings store holds under
+// "template"/"mode".
+enum class PackSource
+{
+    None = 0,
+    Local = 1,
+    Remote = 2,
+};
+
 // Every persistent key of the program with its default. Each read or write opens the store afresh,
 // so a value written anywhere is seen by the next read. Passwords never go to QSettings: they live
 // in the platform's credential store under the same group/key.
@@ -34,8 +43,9 @@ public:
     static int integer(Key key);
     static void setValue(Key key, const QVariant& value);
 
-    // 0 no template pack, 1 local, 2 remote; an absent or unknown mode falls back on the stored URL.
-    static int templateMode();
+    // An absent or unknown mode falls back on the stored URL: remote when there is one, else none.
+    static PackSource templateMode();
+    static void setTemplateMode(PackSource source);
 
     static const char* organization();
     static const char* application();

@@ -51,14 +51,14 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     connect(remotePackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
 
     switch (templateMode()) {
-    case 1:
+    case PackSource::None:
+        noPackRadio->setChecked(true);
+        break;
+    case PackSource::Local:
         localPackRadio->setChecked(true);
         break;
-    case 2:
+    case PackSource::Remote:
         remotePackRadio->setChecked(true);
-        break;
-    default:
-        noPackRadio->setChecked(true);
         break;
     }
 
@@ -106,7 +106,7 @@ QString SettingsDialog::templatePackPath()
     return Settings::string(Settings::Key::TemplatePath);
 }
 
-int SettingsDialog::templateMode()
+PackSource SettingsDialog::templateMode()
 {
     return Settings::templateMode();
 }
@@ -147,13 +147,13 @@ void SettingsDialog::accept()
     Settings::setValue(Settings::Key::TemplateAuthUsername, usernameEdit->text().trimmed());
     Settings::setValue(Settings::Key::TemplateAuthPassword, passwordEdit->text().trimmed());
     Settings::setValue(Settings::Key::TemplatePath, pathEdit->text().trimmed());
-    int mode = 0;
+    PackSource source = PackSource::None;
     if (localPackRadio->isChecked()) {
-        mode = 1;
+        source = PackSource::Local;
     } else if (remotePackRadio->isChecked()) {
-        mode = 2;
+        source = PackSource::Remote;
     }
-    Settings::setValue(Settings::Key::TemplateMode, mode);
+    Settings::setTemplateMode(source);
     QDialog::accept();
 }
 

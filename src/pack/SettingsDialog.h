@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pack/Settings.h"
+
 #include <QDialog>
 
 class QDialogButtonBox;
@@ -20,7 +22,7 @@ public:
     static QString templateAuthUsername();
     static QString templateAuthPassword();
     static QString templatePackPath();
-    static int templateMode();
+    static PackSource templateMode();
     static QString deviceIp();
     static QString deviceUsername();
     static QString devicePassword();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 // What the update server's version file offers, and the small decisions around an update.
@@ -24,3 +25,5 @@ public:
     static qint64 progressValue(qint64 bytesReceived, qint64 bytesTotal);
     static bool fileMatchesSha256(const QString& path, const QByteArray& sha256Hex);
 };
+
+Q_DECLARE_METATYPE(UpdateInfo)

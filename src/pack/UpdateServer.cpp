@@ -4,21 +4,15 @@
 #include <QStandardPaths>
 
 namespace {
-    QUrl& baseOverride()
-    {
-        static QUrl url;
-        return url;
-    }
-
     QString& folderOverride()
     {
         static QString folder;
         return folder;
     }
 
-    QUrl endpoint(const QString& path)
+    QUrl endpoint(const QUrl& baseUrl, const QString& path)
     {
-        QString base = UpdateServer::baseUrl().toString();
+        QString base = baseUrl.toString();
         while (base.endsWith(QLatin1Char('/'))) {
             base.chop(1);
         }
@@ -26,22 +20,19 @@ namespace {
     }
 } // namespace
 
-QUrl UpdateServer::baseUrl()
+QUrl UpdateServer::builtInBaseUrl()
 {
-    if (!baseOverride().isEmpty()) {
-        return baseOverride();
-    }
     return QUrl(QStringLiteral(PLENWICK_UPDATE_BASE_URL), QUrl::TolerantMode);
 }
 
-QUrl UpdateServer::versionInfoUrl()
+QUrl UpdateServer::versionInfoUrl(const QUrl& baseUrl)
 {
-    return endpoint(QStringLiteral("/install/plenwick/info.txt"));
+    return endpoint(baseUrl, QStringLiteral("/install/plenwick/info.txt"));
 }
 
-QUrl UpdateServer::installerUrl()
+QUrl UpdateServer::installerUrl(const QUrl& baseUrl)
 {
-    return endpoint(QStringLiteral("/install/plenwick/plenwick-setup.exe"));
+    return endpoint(baseUrl, QStringLiteral("/install/plenwick/plenwick-setup.exe"));
 }
 
 bool UpdateServer::isTrusted(const QUrl& url)
@@ -66,11 +57,6 @@ QString UpdateServer::downloadFolder()
         return folderOverride();
     }
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-}
-
-void UpdateServer::setBaseUrl(const QUrl& url)
-{
-    baseOverride() = url;
 }
 
 void UpdateServer::setDownloadFolder(const QString& folder)

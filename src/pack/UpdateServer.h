@@ -4,19 +4,17 @@
 #include <QUrl>
 
 // Where updates come from and where the installer goes. The server is fixed when the program is
-// built; tests point it at a local server instead.
+// built and handed to whoever asks it; tests hand over a local server instead.
 class UpdateServer
 {
 public:
-    static QUrl baseUrl();
-    static QUrl versionInfoUrl();
-    static QUrl installerUrl();
+    static QUrl builtInBaseUrl();
+    static QUrl versionInfoUrl(const QUrl& baseUrl);
+    static QUrl installerUrl(const QUrl& baseUrl);
     // HTTPS only; plain HTTP is accepted for a server on this machine.
     static bool isTrusted(const QUrl& url);
 
     static QString downloadFolder();
-
-    // Test seams: an empty value restores the built-in one.
-    static void setBaseUrl(const QUrl& url);
+    // Test seam: an empty value restores the temporary folder.
     static void setDownloadFolder(const QString& folder);
 };

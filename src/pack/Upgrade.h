@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QUrl>
 
+class FileDownload;
 class QDialogButtonBox;
-class QFile;
 class QLabel;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QProgressBar;
 
 // Downloads the new installer into the temporary folder, checks it against the digest the update
@@ -17,31 +17,28 @@ class Upgrade : public QDialog
     Q_OBJECT
 
 public:
-    // The download starts at once. Without a digest the installer is never started.
-    explicit Upgrade(QWidget* parent = nullptr, const QByteArray& sha256 = QByteArray());
+    // Without a digest the installer is never started.
+    explicit Upgrade(const QUrl& updateBaseUrl, const QByteArray& sha256 = QByteArray(), QWidget* parent = nullptr);
     ~Upgrade() override;
 
-    // Asks the user; on acceptance runs the dialog modally.
-    static void offerUpdate(int major, int minor, QWidget* parent, const QByteArray& sha256 = QByteArray());
+    void startDownload();
 
-public slots:
-    void downloadFinished();
-    void downloadReadyRead();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    // Asks the user; on acceptance runs the dialog modally.
+    static void offerUpdate(int major, int minor, const QUrl& updateBaseUrl, QWidget* parent,
+                            const QByteArray& sha256 = QByteArray());
 
 private:
-    friend class TestUpgrade;
-
-    void startDownload();
+    void downloadFinished();
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void runInstaller();
 
-    QLabel* statusLabel = nullptr;
-    QLabel* errorLabel = nullptr;
-    QProgressBar* progressBar = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
-    QString installerPath;
-    QFile* installerFile = nullptr;
-    QNetworkAccessManager* downloadManager = nullptr;
-    QNetworkReply* downloadReply = nullptr;
-    QByteArray expectedSha256;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
+    QUrl m_updateBaseUrl;
+    QByteArray m_expectedSha256;
+    QString m_installerPath;
+    QNetworkAccessManager* m_downloadManager = nullptr;
+    FileDownload* m_download = nullptr;
 };

@@ -191,7 +191,7 @@ void TestPlenwick::settingsCancelledStoresNothing()
         QApplication::activeModalWidget()->close();
     });
     wizard.settings();
-    QCOMPARE(SettingsDialog::templateMode(), 0);
+    QCOMPARE(SettingsDialog::templateMode(), PackSource::None);
     QVERIFY(SettingsDialog::templateUrl().isEmpty());
     QVERIFY(wizard.page(wizard.introPageId())->isComplete());
     QTest::qWait(100);
@@ -221,7 +221,7 @@ void TestPlenwick::settingsAccepted()
     });
     wizard.customButtonClicked(QWizard::CustomButton1);
     QVERIFY(seen);
-    QCOMPARE(SettingsDialog::templateMode(), 2);
+    QCOMPARE(SettingsDialog::templateMode(), PackSource::Remote);
     QVERIFY(!wizard.page(wizard.introPageId())->isComplete());
     QTRY_COMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().path(), QByteArray("/pack.zip"));

@@ -490,7 +490,8 @@ void TestExamplePack::unpackedPackRenders()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString packFolder = root.filePath(QStringLiteral("templatesPack"));
-    QCOMPARE(TemplatePack::extract(QStringLiteral(PLENWICK_EXAMPLES_ZIP), packFolder), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(QStringLiteral(PLENWICK_EXAMPLES_ZIP), packFolder).result,
+             TemplatePack::Result::Extracted);
     QVERIFY(QFileInfo(packFolder + QStringLiteral("/SBC/sbc-topology.png")).isFile());
     QVERIFY(QFileInfo(packFolder + QStringLiteral("/logo.png")).isFile());
 

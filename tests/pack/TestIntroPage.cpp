@@ -8,7 +8,7 @@
 #include "pack/IntroPage.h"
 #include "pack/Settings.h"
 #include "pack/TemplatePackPaths.h"
-#include "pack/UpdateServer.h"
+#include "pack/TemplatePackRefresher.h"
 #include "pack/UpdateThrottle.h"
 
 #include <QBuffer>
@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWizard>
+
+Q_DECLARE_METATYPE(FakeHttpServer::Reply)
 
 class TestIntroPage : public QObject
 {
@@ -42,9 +44,8 @@ private slots:
     void remotePack();
     void remotePackFailureKeepsOldPack_data();
     void remotePackFailureKeepsOldPack();
-    void storedCredentials_data();
-    void storedCredentials();
-    void newDownloadReplacesRunningOne();
+    void skippedEntriesInToolTip();
+    void startedByCallOnly();
     void switchingToLocalDropsRunningDownload();
     void updateOffer_data();
     void updateOffer();
@@ -56,10 +57,11 @@ private:
     static void setLocalPack(const QString& zipPath);
     static void setRemotePack(const QString& url);
     static QString label(IntroPage& page, const char* name);
+    QUrl updateServer() const;
     void installOldPack();
 
-    QScopedPointer<QTemporaryDir> m_dir;
     WizardState m_state; // the page only asks it whether to check for updates
+    QScopedPointer<QTemporaryDir> m_dir;
     FakeHttpServer* m_server = nullptr;
     QHash<QByteArray, FakeHttpServer::Reply> m_replies;
 };
@@ -78,7 +80,6 @@ void TestIntroPage::initTestCase()
     m_server->setHandler([this](const FakeHttpServer::Request& request) {
         return m_replies.value(request.path(), FakeHttpServer::Reply::status_(404));
     });
-    UpdateServer::setBaseUrl(QUrl(m_server->baseUrl()));
 }
 
 void TestIntroPage::init()
@@ -117,13 +118,13 @@ QByteArray TestIntroPage::png(const QColor& color)
 
 void TestIntroPage::setLocalPack(const QString& zipPath)
 {
-    Settings::setValue(Settings::Key::TemplateMode, 1);
+    Settings::setTemplateMode(PackSource::Local);
     Settings::setValue(Settings::Key::TemplatePath, zipPath);
 }
 
 void TestIntroPage::setRemotePack(const QString& url)
 {
-    Settings::setValue(Settings::Key::TemplateMode, 2);
+    Settings::setTemplateMode(PackSource::Remote);
     Settings::setValue(Settings::Key::TemplateUrl, url);
 }
 
@@ -133,12 +134,18 @@ QString TestIntroPage::label(IntroPage& page, const char* name)
     return found ? found->text() : QStringLiteral("<no label>");
 }
 
+QUrl TestIntroPage::updateServer() const
+{
+    return QUrl(m_server->baseUrl());
+}
+
 void TestIntroPage::installOldPack()
 {
     const QString zip = m_dir->filePath(QStringLiteral("old.zip"));
     QVERIFY(ZipWriter::write(zip, {{QStringLiteral("old.template"), "old"}, {QStringLiteral("intro.txt"), "Old"}}));
     setLocalPack(zip);
     IntroPage page(m_state);
+    page.start(updateServer());
     QVERIFY(QFile::exists(packFile(QStringLiteral("old.template"))));
     QCOMPARE(label(page, "introLabel"), QStringLiteral("Old  <br /><br /> "));
 }
@@ -146,6 +153,7 @@ void TestIntroPage::installOldPack()
 void TestIntroPage::defaultsWithoutSettings()
 {
     IntroPage page(m_state);
+    page.start(updateServer());
     QCOMPARE(page.title(), QStringLiteral("Introduction"));
     QVERIFY(page.isComplete());
     QCOMPARE(label(page, "introLabel"), IntroPage::defaultWelcomeText());
@@ -205,6 +213,7 @@ void TestIntroPage::customTexts()
     QVERIFY(ZipWriter::write(zip, entries));
     setLocalPack(zip);
     IntroPage page(m_state);
+    page.start(updateServer());
     QCOMPARE(label(page, "introLabel"), intro);
     QCOMPARE(label(page, "versionLabel"), version);
 }
@@ -274,6 +283,7 @@ void TestIntroPage::localPack()
                               {QStringLiteral("top.template"), "top"}}));
     setLocalPack(zip);
     IntroPage page(m_state);
+    page.start(updateServer());
     QSignalSpy completeChanged(&page, &QWizardPage::completeChanged);
     QVERIFY(page.isComplete());
     QCOMPARE(label(page, "packLabel"), QString());
@@ -299,10 +309,22 @@ void TestIntroPage::localPackProblems_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("packLabel");
-    QTest::newRow("empty path") << QString() << QByteArray() << QString();
-    QTest::newRow("missing file") << QStringLiteral("missing.zip") << QByteArray() << QString();
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("empty path") << QString() << QByteArray() << QString() << QString();
+    QTest::newRow("missing file") << QStringLiteral("missing.zip") << QByteArray() << QString() << QString();
     QTest::newRow("not a zip") << QStringLiteral("bad.zip") << QByteArray("not a zip at all")
-                               << QStringLiteral("<i>Failed to open template pack</i>");
+                               << QStringLiteral("<i>Failed to open template pack</i>") << QString();
+    QByteArray lzma = ZipWriter::bytes(
+        {{QStringLiteral("a.template"), QByteArray(3000, 'a')}, {QStringLiteral("b.template"), QByteArray(3000, 'b')}});
+    ZipWriter::setMethod(lzma, 0, 14);
+    ZipWriter::setMethod(lzma, 1, 14);
+    QTest::newRow("nothing extractable") << QStringLiteral("lzma.zip") << lzma
+                                         << QStringLiteral("<i>Failed to extract template pack</i>")
+                                         << QStringLiteral(
+                                                "Entries of the template pack that could not be extracted: 2");
+    QTest::newRow("zip bomb") << QStringLiteral("bomb.zip")
+                              << ZipWriter::bytes({{QStringLiteral("bomb.txt"), QByteArray(2 * 1024 * 1024, '\0')}})
+                              << QStringLiteral("<i>Failed to extract template pack</i>") << QString();
 }
 
 void TestIntroPage::localPackProblems()
@@ -310,6 +332,7 @@ void TestIntroPage::localPackProblems()
     QFETCH(QString, path);
     QFETCH(QByteArray, content);
     QFETCH(QString, packLabel);
+    QFETCH(QString, toolTip);
     installOldPack();
 
     const QString full = path.isEmpty() ? QString() : m_dir->filePath(path);
@@ -320,7 +343,9 @@ void TestIntroPage::localPackProblems()
     }
     setLocalPack(full);
     IntroPage page(m_state);
+    page.start(updateServer());
     QCOMPARE(label(page, "packLabel"), packLabel);
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("packLabel"))->toolTip(), toolTip);
     QVERIFY(page.isComplete());
     QVERIFY(QFile::exists(packFile(QStringLiteral("old.template"))));
     QCOMPARE(label(page, "introLabel"), QStringLiteral("Old  <br /><br /> "));
@@ -336,6 +361,7 @@ void TestIntroPage::remotePack()
     setRemotePack(QStringLiteral("  ") + m_server->baseUrl() + QStringLiteral("/packs/latest.zip "));
 
     IntroPage page(m_state);
+    page.start(updateServer());
     QSignalSpy completeChanged(&page, &QWizardPage::completeChanged);
     auto* progress = page.findChild<QProgressBar*>();
     QVERIFY(!page.isComplete());
@@ -362,34 +388,41 @@ void TestIntroPage::remotePack()
 
 void TestIntroPage::remotePackFailureKeepsOldPack_data()
 {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<FakeHttpServer::Reply>("reply");
     QTest::addColumn<QString>("url"); // empty: the test server's pack
     QTest::addColumn<QString>("packLabel");
-    QTest::newRow("not found") << 404 << QByteArray() << QString()
-                               << QStringLiteral("<i>Failed to download template pack</i>");
-    QTest::newRow("server error") << 500 << QByteArray("oops") << QString()
-                                  << QStringLiteral("<i>Failed to download template pack</i>");
-    QTest::newRow("not a zip") << 200 << QByteArray("<html>portal</html>") << QString()
+    const QString failed = QStringLiteral("<i>Failed to download template pack</i>");
+    QTest::newRow("not found") << FakeHttpServer::Reply::status_(404) << QString() << failed;
+    QTest::newRow("server error") << FakeHttpServer::Reply::status_(500, "oops") << QString() << failed;
+    FakeHttpServer::Reply endless = FakeHttpServer::Reply::ok(QByteArray());
+    endless.endlessBody = true;
+    QTest::newRow("endless body") << endless << QString() << failed;
+    FakeHttpServer::Reply silent;
+    silent.silent = true;
+    QTest::newRow("silent server") << silent << QString() << failed;
+    QTest::newRow("not a zip") << FakeHttpServer::Reply::ok("<html>portal</html>") << QString()
                                << QStringLiteral("<i>Failed to open template pack</i>");
     // Only an empty URL means "no remote pack"; blanks alone make a request that cannot succeed.
-    QTest::newRow("blank url") << 200 << QByteArray() << QStringLiteral("   ")
-                               << QStringLiteral("<i>Failed to download template pack</i>");
+    QTest::newRow("blank url") << FakeHttpServer::Reply::ok(QByteArray()) << QStringLiteral("   ") << failed;
 }
 
 void TestIntroPage::remotePackFailureKeepsOldPack()
 {
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
+    QFETCH(FakeHttpServer::Reply, reply);
     QFETCH(QString, url);
     QFETCH(QString, packLabel);
     installOldPack();
-    m_replies.insert("/pack.zip", FakeHttpServer::Reply::status_(status, body));
+    m_replies.insert("/pack.zip", reply);
     setRemotePack(url.isEmpty() ? m_server->baseUrl() + QStringLiteral("/pack.zip") : url);
 
     IntroPage page(m_state);
+    PackLimits limits;
+    limits.downloadBytes = 1024 * 1024;
+    limits.stallMs = 300;
+    page.findChild<TemplatePackRefresher*>()->setLimits(limits);
+    page.start(updateServer());
     QVERIFY(!page.isComplete());
-    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 20000);
     QCOMPARE(label(page, "packLabel"), packLabel);
     QVERIFY(!page.findChild<QProgressBar*>()->isVisibleTo(&page));
     QVERIFY(QFile::exists(packFile(QStringLiteral("old.template"))));
@@ -398,75 +431,41 @@ void TestIntroPage::remotePackFailureKeepsOldPack()
     QCOMPARE(label(page, "introLabel"), QStringLiteral("Old  <br /><br /> "));
 }
 
-void TestIntroPage::storedCredentials_data()
+void TestIntroPage::skippedEntriesInToolTip()
 {
-    QTest::addColumn<QString>("username");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("right credentials") << QStringLiteral("alice") << QStringLiteral("s3cret:x") << true;
-    QTest::newRow("wrong password") << QStringLiteral("alice") << QStringLiteral("guess") << false;
-    QTest::newRow("none stored") << QString() << QString() << false;
-}
-
-void TestIntroPage::storedCredentials()
-{
-    QFETCH(QString, username);
-    QFETCH(QString, password);
-    QFETCH(bool, accepted);
-    const QByteArray archive = ZipWriter::bytes({{QStringLiteral("secret.template"), "s"}});
-    const QByteArray expected = "Basic " + QByteArray("alice:s3cret:x").toBase64();
-    m_server->setHandler([archive, expected](const FakeHttpServer::Request& request) {
-        if (request.header("Authorization") != expected) {
-            return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"templates\"");
-        }
-        return FakeHttpServer::Reply::ok(archive, "application/zip");
-    });
-    setRemotePack(m_server->baseUrl() + QStringLiteral("/pack.zip"));
-    Settings::setValue(Settings::Key::TemplateAuthUsername, username);
-    // Without a credential store in this test the password is read from where older versions kept it.
-    QSettings(QStringLiteral("Velmorin"), QStringLiteral("plenwick"))
-        .setValue(QStringLiteral("template/authPassword"), password);
-
+    const QString zip = m_dir->filePath(QStringLiteral("pack.zip"));
+    QByteArray archive = ZipWriter::bytes(
+        {{QStringLiteral("lzma.template"), QByteArray(3000, 'l')}, {QStringLiteral("good.template"), "good"}});
+    ZipWriter::setMethod(archive, 0, 14);
+    QVERIFY(ZipWriter::save(archive, zip));
+    setLocalPack(zip);
     IntroPage page(m_state);
-    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
-    m_server->setHandler([this](const FakeHttpServer::Request& request) {
-        return m_replies.value(request.path(), FakeHttpServer::Reply::status_(404));
-    });
-    QCOMPARE(QFile::exists(packFile(QStringLiteral("secret.template"))), accepted);
-    QCOMPARE(label(page, "packLabel"),
-             accepted ? QString() : QStringLiteral("<i>Failed to download template pack</i>"));
-    QVERIFY(m_server->requests().first().header("Authorization").isEmpty());
-    if (!username.isEmpty()) {
-        QCOMPARE(m_server->requests().last().header("Authorization"),
-                 "Basic " + (username + QLatin1Char(':') + password).toUtf8().toBase64());
-    }
-    // A refused login is not retried over and over.
-    QVERIFY(m_server->requests().size() <= 3);
-}
+    page.start(updateServer());
+    auto* packLabel = page.findChild<QLabel*>(QStringLiteral("packLabel"));
+    QCOMPARE(packLabel->text(), QString());
+    QCOMPARE(packLabel->toolTip(), QStringLiteral("Entries of the template pack that could not be extracted: 1"));
+    QVERIFY(QFile::exists(packFile(QStringLiteral("good.template"))));
 
-void TestIntroPage::newDownloadReplacesRunningOne()
-{
-    FakeHttpServer::Reply slow
-        = FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("old.template"), "o"}}), "application/zip");
-    slow.delayMs = 700;
-    m_replies.insert("/old.zip", slow);
-    m_replies.insert(
-        "/new.zip",
-        FakeHttpServer::Reply::ok(ZipWriter::bytes({{QStringLiteral("new.template"), "n"}}), "application/zip"));
-    setRemotePack(m_server->baseUrl() + QStringLiteral("/old.zip"));
-    IntroPage page(m_state);
-    QTRY_COMPARE(m_server->requests().size(), 1);
-
-    // As after accepting the settings dialog with a new URL.
-    setRemotePack(m_server->baseUrl() + QStringLiteral("/new.zip"));
+    // The next pack arrives whole: the tip goes.
+    QVERIFY(ZipWriter::write(zip, {{QStringLiteral("good.template"), "good"}}));
     page.downloadTemplatesPack();
-    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
-    QVERIFY(QFile::exists(packFile(QStringLiteral("new.template"))));
+    QCOMPARE(packLabel->toolTip(), QString());
+}
 
-    QTest::qWait(1000);
+void TestIntroPage::startedByCallOnly()
+{
+    m_replies.insert("/install/plenwick/info.txt", FakeHttpServer::Reply::ok("VERSION 1.1\n"));
+    TestIsolation::clearSettings();
+    setRemotePack(m_server->baseUrl() + QStringLiteral("/pack.zip"));
+    IntroPage page(m_state);
     QVERIFY(page.isComplete());
-    QVERIFY(QFile::exists(packFile(QStringLiteral("new.template"))));
-    QVERIFY(!QFile::exists(packFile(QStringLiteral("old.template"))));
+    QCOMPARE(label(page, "packLabel"), QString());
+    QCOMPARE(label(page, "updateLabel"), QString());
+    page.start(updateServer());
+    QVERIFY(!page.isComplete());
+    QCOMPARE(label(page, "updateLabel"), QStringLiteral("<i>Checking for updates...</i>"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 10000);
+    QTRY_COMPARE(m_server->requests().size(), 2);
 }
 
 void TestIntroPage::switchingToLocalDropsRunningDownload()
@@ -477,6 +476,7 @@ void TestIntroPage::switchingToLocalDropsRunningDownload()
     m_replies.insert("/remote.zip", slow);
     setRemotePack(m_server->baseUrl() + QStringLiteral("/remote.zip"));
     IntroPage page(m_state);
+    page.start(updateServer());
     QTRY_COMPARE(m_server->requests().size(), 1);
     QVERIFY(!page.isComplete());
 
@@ -517,6 +517,7 @@ void TestIntroPage::updateOffer()
     Prompts::setNextAnswer(0);
 
     IntroPage page(m_state);
+    page.start(updateServer());
     QCOMPARE(label(page, "updateLabel"), QStringLiteral("<i>Checking for updates...</i>"));
     QTRY_COMPARE(label(page, "updateLabel"), QString());
     QTRY_COMPARE(m_server->requests().size(), 1);
@@ -545,9 +546,11 @@ void TestIntroPage::updateCheckOncePerHour()
     const int hour = QTime::currentTime().hour();
     {
         IntroPage first(m_state);
+        first.start(updateServer());
         QTRY_COMPARE(label(first, "updateLabel"), QString());
     }
     IntroPage second(m_state);
+    second.start(updateServer());
     const QString secondLabel = label(second, "updateLabel");
     QTest::qWait(200);
     if (QTime::currentTime().hour() != hour) {

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTest>
 
+Q_DECLARE_METATYPE(PackSource)
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private slots:
     void defaultsOnEmptyStore();
     void templateMode_data();
     void templateMode();
+    void templateModeStoredAsNumber_data();
+    void templateModeStoredAsNumber();
     void deviceValuesKeptAsTyped();
     void throttleByClockHour_data();
     void throttleByClockHour();
@@ -64,23 +68,25 @@ void TestSettings::templateMode_data()
 {
     QTest::addColumn<QVariant>("mode");
     QTest::addColumn<QString>("url");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("empty store") << QVariant() << QString() << 0;
-    QTest::newRow("only a url") << QVariant() << QStringLiteral("http://packs.example/p.zip") << 2;
-    QTest::newRow("mode 7 without url") << QVariant(7) << QString() << 0;
-    QTest::newRow("mode 7 with url") << QVariant(7) << QStringLiteral("http://x/p.zip") << 2;
-    QTest::newRow("negative with url") << QVariant(-3) << QStringLiteral("http://x/p.zip") << 2;
-    QTest::newRow("mode 0 with url") << QVariant(0) << QStringLiteral("http://x/p.zip") << 0;
-    QTest::newRow("mode 1") << QVariant(1) << QString() << 1;
-    QTest::newRow("mode 2 without url") << QVariant(2) << QString() << 2;
-    QTest::newRow("mode not a number") << QVariant(QStringLiteral("abc")) << QStringLiteral("u") << 2;
+    QTest::addColumn<PackSource>("expected");
+    // clang-format off
+    QTest::newRow("empty store")        << QVariant()                    << QString()                                  << PackSource::None;
+    QTest::newRow("only a url")         << QVariant()                    << QStringLiteral("http://packs.example/p.zip") << PackSource::Remote;
+    QTest::newRow("mode 7 without url") << QVariant(7)                   << QString()                                  << PackSource::None;
+    QTest::newRow("mode 7 with url")    << QVariant(7)                   << QStringLiteral("http://x/p.zip")           << PackSource::Remote;
+    QTest::newRow("negative with url")  << QVariant(-3)                  << QStringLiteral("http://x/p.zip")           << PackSource::Remote;
+    QTest::newRow("mode 0 with url")    << QVariant(0)                   << QStringLiteral("http://x/p.zip")           << PackSource::None;
+    QTest::newRow("mode 1")             << QVariant(1)                   << QString()                                  << PackSource::Local;
+    QTest::newRow("mode 2 without url") << QVariant(2)                   << QString()                                  << PackSource::Remote;
+    QTest::newRow("mode not a number")  << QVariant(QStringLiteral("abc")) << QStringLiteral("u")                      << PackSource::Remote;
+    // clang-format on
 }
 
 void TestSettings::templateMode()
 {
     QFETCH(QVariant, mode);
     QFETCH(QString, url);
-    QFETCH(int, expected);
+    QFETCH(PackSource, expected);
     {
         QSettings s = store();
         if (mode.isValid()) {
@@ -91,6 +97,24 @@ void TestSettings::templateMode()
         }
     }
     QCOMPARE(Settings::templateMode(), expected);
+}
+
+void TestSettings::templateModeStoredAsNumber_data()
+{
+    QTest::addColumn<PackSource>("source");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("none") << PackSource::None << 0;
+    QTest::newRow("local") << PackSource::Local << 1;
+    QTest::newRow("remote") << PackSource::Remote << 2;
+}
+
+void TestSettings::templateModeStoredAsNumber()
+{
+    QFETCH(PackSource, source);
+    QFETCH(int, stored);
+    Settings::setTemplateMode(source);
+    QCOMPARE(store().value(QStringLiteral("template/mode")).toInt(), stored);
+    QCOMPARE(Settings::templateMode(), source);
 }
 
 void TestSettings::deviceValuesKeptAsTyped()

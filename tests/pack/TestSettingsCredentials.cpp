@@ -148,7 +148,7 @@ void TestSettingsCredentials::otherKeysUnaffected()
     Settings::setValue(Settings::Key::TemplateUrl, QStringLiteral("http://packs.example/p.zip"));
     Settings::setValue(Settings::Key::TemplateAuthPassword, QStringLiteral("pw"));
     QCOMPARE(Settings::string(Settings::Key::TemplateUrl), QStringLiteral("http://packs.example/p.zip"));
-    QCOMPARE(Settings::templateMode(), 2);
+    QCOMPARE(Settings::templateMode(), PackSource::Remote);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCredentials)

@@ -230,7 +230,7 @@ void TestSettingsDialog::acceptTrimsAndStores()
     QCOMPARE(SettingsDialog::templateUrl(), QStringLiteral("http://packs.example/pack.zip"));
     QCOMPARE(SettingsDialog::templateAuthUsername(), QStringLiteral("user"));
     QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/tmp/pack.zip"));
-    QCOMPARE(SettingsDialog::templateMode(), 2);
+    QCOMPARE(SettingsDialog::templateMode(), PackSource::Remote);
 
     SettingsDialog again(nullptr);
     const Widgets w2 = widgets(again);
@@ -241,7 +241,7 @@ void TestSettingsDialog::acceptTrimsAndStores()
 void TestSettingsDialog::cancelStoresNothing()
 {
     Settings::setValue(Settings::Key::TemplatePath, QStringLiteral("/old.zip"));
-    Settings::setValue(Settings::Key::TemplateMode, 1);
+    Settings::setTemplateMode(PackSource::Local);
     {
         SettingsDialog dialog(nullptr);
         const Widgets w = widgets(dialog);
@@ -251,12 +251,12 @@ void TestSettingsDialog::cancelStoresNothing()
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
     QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/old.zip"));
-    QCOMPARE(SettingsDialog::templateMode(), 1);
+    QCOMPARE(SettingsDialog::templateMode(), PackSource::Local);
 }
 
 void TestSettingsDialog::browseFillsPath()
 {
-    Settings::setValue(Settings::Key::TemplateMode, 1);
+    Settings::setTemplateMode(PackSource::Local);
     SettingsDialog dialog(nullptr);
     const Widgets w = widgets(dialog);
     w.path->setText(QStringLiteral("/kept.zip"));

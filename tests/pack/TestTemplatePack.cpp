@@ -1,17 +1,16 @@
-#include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "ZipWriter.h"
 
 #include "pack/TemplatePack.h"
-#include "pack/TemplatePackDownload.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(PackLimits)
+Q_DECLARE_METATYPE(TemplatePack::Result)
 
 class TestTemplatePack : public QObject
 {
@@ -31,15 +30,19 @@ private slots:
     void unwritableEntryIsSkipped();
     void corruptEntryIsSkipped();
     void openedCalledOnlyForReadableArchive();
-    void downloadDeliversBody();
-    void downloadFailureReported();
-    void newDownloadReplacesRunningOne();
+    void nothingExtractedKeepsOldPack_data();
+    void nothingExtractedKeepsOldPack();
+    void skippedEntriesCounted();
+    void limitsKeepOldPack_data();
+    void limitsKeepOldPack();
+    void understatedSizeWritesNoMore();
 
 private:
     QString zipPath() const;
     QString packFolder() const;
     QStringList packFiles() const;
     static QByteArray readFile(const QString& path);
+    void installOldPack();
 
     QScopedPointer<QTemporaryDir> m_dir;
 };
@@ -84,6 +87,12 @@ QByteArray TestTemplatePack::readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+void TestTemplatePack::installOldPack()
+{
+    QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("old.template"), "old"}}));
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
+}
+
 void TestTemplatePack::extractsSubFolders()
 {
     QVERIFY(ZipWriter::write(zipPath(),
@@ -92,7 +101,7 @@ void TestTemplatePack::extractsSubFolders()
                               {QStringLiteral("a/b/c.template"), "deep"},
                               {QStringLiteral("empty/"), QByteArray()},
                               {QStringLiteral("a/b/c.ui"), "{}"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
     QCOMPARE(
         packFiles(),
         QStringList({QStringLiteral("data/templatesPack/a/b/c.template"), QStringLiteral("data/templatesPack/a/b/c.ui"),
@@ -105,9 +114,9 @@ void TestTemplatePack::secondPackReplacesFirst()
 {
     QVERIFY(
         ZipWriter::write(zipPath(), {{QStringLiteral("one.template"), "1"}, {QStringLiteral("two.template"), "2"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
     QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("two.template"), "2b"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
 
     QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/two.template")}));
     QCOMPARE(readFile(packFolder() + QStringLiteral("/two.template")), QByteArray("2b"));
@@ -131,7 +140,7 @@ void TestTemplatePack::hostileEntryNamesStayInside()
 {
     QFETCH(QString, name);
     QVERIFY(ZipWriter::write(zipPath(), {{name, "evil"}, {QStringLiteral("good.template"), "good"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
     QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/good.template")}));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/evil.txt"))));
@@ -175,22 +184,20 @@ void TestTemplatePack::brokenArchiveKeepsOldPack()
 {
     QFETCH(QByteArray, archive);
     QFETCH(bool, exists);
-    QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("old.template"), "old"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    installOldPack();
 
     QFile::remove(zipPath());
     if (exists) {
-        QVERIFY(TemplatePack::saveArchive(archive, zipPath()));
+        QVERIFY(ZipWriter::save(archive, zipPath()));
     }
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::OpenFailed);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::OpenFailed);
     QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/old.template")}));
     QCOMPARE(readFile(packFolder() + QStringLiteral("/old.template")), QByteArray("old"));
 }
 
 void TestTemplatePack::unwritableEntryIsSkipped()
 {
-    QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("old.template"), "old"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    installOldPack();
 
     // "a" is written as a file first, so neither "a/b.template" nor the folder entry "a/c/" has a place
     // to go; the entries around them still arrive.
@@ -200,7 +207,7 @@ void TestTemplatePack::unwritableEntryIsSkipped()
                               {QStringLiteral("a/b.template"), "lost"},
                               {QStringLiteral("a/c/"), QByteArray()},
                               {QStringLiteral("z/last.template"), "last"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
     QCOMPARE(packFiles(),
              QStringList({QStringLiteral("data/templatesPack/a"), QStringLiteral("data/templatesPack/new.template"),
                           QStringLiteral("data/templatesPack/z/last.template")}));
@@ -219,8 +226,8 @@ void TestTemplatePack::corruptEntryIsSkipped()
     for (int i = dataStart; i < dataStart + 8; ++i) {
         archive[i] = static_cast<char>(archive.at(i) ^ 0x5a);
     }
-    QVERIFY(TemplatePack::saveArchive(archive, zipPath()));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()), TemplatePack::Result::Extracted);
+    QVERIFY(ZipWriter::save(archive, zipPath()));
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder()).result, TemplatePack::Result::Extracted);
     QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/good.template")}));
 }
 
@@ -228,82 +235,127 @@ void TestTemplatePack::openedCalledOnlyForReadableArchive()
 {
     int calls = 0;
     const auto opened = [&calls]() { ++calls; };
-    QVERIFY(TemplatePack::saveArchive("junk", zipPath()));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder(), opened), TemplatePack::Result::OpenFailed);
+    QVERIFY(ZipWriter::save(QByteArray("junk"), zipPath()));
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder(), PackLimits(), opened).result,
+             TemplatePack::Result::OpenFailed);
     QCOMPARE(calls, 0);
     QVERIFY(ZipWriter::write(zipPath(), {{QStringLiteral("a.template"), "a"}}));
-    QCOMPARE(TemplatePack::extract(zipPath(), packFolder(), opened), TemplatePack::Result::Extracted);
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder(), PackLimits(), opened).result,
+             TemplatePack::Result::Extracted);
     QCOMPARE(calls, 1);
 }
 
-void TestTemplatePack::downloadDeliversBody()
+void TestTemplatePack::nothingExtractedKeepsOldPack_data()
 {
-    FakeHttpServer server;
-    QVERIFY(server.listen());
-    const QByteArray body(300000, 'p');
-    server.enqueue(FakeHttpServer::Reply::ok(body, "application/zip"));
-
-    QNetworkAccessManager manager;
-    TemplatePackDownload download;
-    QSignalSpy finished(&download, &TemplatePackDownload::finished);
-    QSignalSpy progress(&download, &TemplatePackDownload::progress);
-    download.start(&manager, QUrl(server.baseUrl() + QStringLiteral("/pack.zip")));
-    QVERIFY(download.isRunning());
-    QVERIFY(finished.wait(10000));
-
-    QVERIFY(!download.isRunning());
-    QVERIFY(download.succeeded());
-    QCOMPARE(download.takeData(), body);
-    QVERIFY(download.takeData().isEmpty());
-    QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.last().at(0).toLongLong(), qint64(body.size()));
-    QCOMPARE(progress.last().at(1).toLongLong(), qint64(body.size()));
-    QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(server.requests().first().method, QByteArray("GET"));
-    QCOMPARE(server.requests().first().path(), QByteArray("/pack.zip"));
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("skipped");
+    const ZipWriter::Entries two{{QStringLiteral("a.template"), QByteArray(3000, 'a')},
+                                 {QStringLiteral("b.template"), QByteArray(3000, 'b')}};
+    QByteArray lzma = ZipWriter::bytes(two);
+    ZipWriter::setMethod(lzma, 0, 14);
+    ZipWriter::setMethod(lzma, 1, 14);
+    QTest::newRow("unsupported method") << lzma << 2;
+    // The directory is still found from the end of the file, but every entry is looked for in the wrong place.
+    QByteArray shifted = ZipWriter::bytes(two);
+    ZipWriter::shiftCentralDirectoryOffset(shifted, -7);
+    QTest::newRow("wrong central directory offset") << shifted << 2;
+    // A folder entry alone does not make a pack.
+    QByteArray folderAndLzma = ZipWriter::bytes({{QStringLiteral("sub/"), QByteArray()}, two.first()});
+    ZipWriter::setMethod(folderAndLzma, 1, 14);
+    QTest::newRow("only a folder could be made") << folderAndLzma << 1;
+    QTest::newRow("only unsafe names") << ZipWriter::bytes({{QStringLiteral("../a.template"), "a"}}) << 1;
 }
 
-void TestTemplatePack::downloadFailureReported()
+void TestTemplatePack::nothingExtractedKeepsOldPack()
 {
-    FakeHttpServer server;
-    QVERIFY(server.listen());
-    server.enqueue(FakeHttpServer::Reply::status_(404, "missing"));
-
-    QNetworkAccessManager manager;
-    TemplatePackDownload download;
-    QSignalSpy finished(&download, &TemplatePackDownload::finished);
-    download.start(&manager, QUrl(server.baseUrl() + QStringLiteral("/pack.zip")));
-    QVERIFY(finished.wait(10000));
-    QVERIFY(!download.succeeded());
-    QCOMPARE(download.error(), QNetworkReply::ContentNotFoundError);
-    QVERIFY(download.takeData().isEmpty());
+    QFETCH(QByteArray, archive);
+    QFETCH(int, skipped);
+    installOldPack();
+    QVERIFY(ZipWriter::save(archive, zipPath()));
+    const TemplatePack::Extraction extraction = TemplatePack::extract(zipPath(), packFolder());
+    QCOMPARE(extraction.result, TemplatePack::Result::NothingExtracted);
+    QCOMPARE(extraction.skipped, skipped);
+    QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/old.template")}));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("templatesPack")}));
 }
 
-void TestTemplatePack::newDownloadReplacesRunningOne()
+void TestTemplatePack::skippedEntriesCounted()
 {
-    FakeHttpServer server;
-    QVERIFY(server.listen());
-    server.setHandler([](const FakeHttpServer::Request& request) {
-        if (request.path() == "/old.zip") {
-            FakeHttpServer::Reply reply = FakeHttpServer::Reply::ok("old");
-            reply.delayMs = 800;
-            return reply;
-        }
-        return FakeHttpServer::Reply::ok("new");
-    });
+    installOldPack();
+    QByteArray archive = ZipWriter::bytes({{QStringLiteral("lzma.template"), QByteArray(3000, 'l')},
+                                           {QStringLiteral("good.template"), "good"},
+                                           {QStringLiteral("../evil.template"), "evil"}});
+    ZipWriter::setMethod(archive, 0, 14);
+    QVERIFY(ZipWriter::save(archive, zipPath()));
+    const TemplatePack::Extraction extraction = TemplatePack::extract(zipPath(), packFolder());
+    QCOMPARE(extraction.result, TemplatePack::Result::Extracted);
+    QCOMPARE(extraction.entries, 3);
+    QCOMPARE(extraction.skipped, 2);
+    QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/good.template")}));
+}
 
-    QNetworkAccessManager manager;
-    TemplatePackDownload download;
-    QSignalSpy finished(&download, &TemplatePackDownload::finished);
-    download.start(&manager, QUrl(server.baseUrl() + QStringLiteral("/old.zip")));
-    QTRY_COMPARE(server.requests().size(), 1);
-    download.start(&manager, QUrl(server.baseUrl() + QStringLiteral("/new.zip")));
+void TestTemplatePack::limitsKeepOldPack_data()
+{
+    QTest::addColumn<ZipWriter::Entries>("entries");
+    QTest::addColumn<PackLimits>("limits");
+    QTest::addColumn<TemplatePack::Result>("result");
 
-    QTRY_COMPARE(finished.size(), 1);
-    QCOMPARE(download.takeData(), QByteArray("new"));
-    // The dropped request must stay silent even after its server answers.
-    QTest::qWait(1200);
-    QCOMPARE(finished.size(), 1);
+    const PackLimits defaults;
+    PackLimits threeEntries;
+    threeEntries.entries = 3;
+    PackLimits tenKilobytes;
+    tenKilobytes.extractedBytes = 10000;
+
+    const ZipWriter::Entries four{
+        {QStringLiteral("1"), "1"}, {QStringLiteral("2"), "2"}, {QStringLiteral("3"), "3"}, {QStringLiteral("4"), "4"}};
+    QTest::newRow("entries at the limit") << four.mid(0, 3) << threeEntries << TemplatePack::Result::Extracted;
+    QTest::newRow("one entry too many") << four << threeEntries << TemplatePack::Result::LimitExceeded;
+    const ZipWriter::Entries twoHalves{{QStringLiteral("a"), QByteArray(5000, 'a')},
+                                       {QStringLiteral("b"), QByteArray(5000, 'b')}};
+    QTest::newRow("bytes at the limit") << twoHalves << tenKilobytes << TemplatePack::Result::Extracted;
+    QTest::newRow("one byte too many") << ZipWriter::Entries{twoHalves.first(),
+                                                             {QStringLiteral("b"), QByteArray(5001, 'b')}}
+                                       << tenKilobytes << TemplatePack::Result::LimitExceeded;
+    // Two MiB of one byte deflate to about two KiB: a ratio near 1000.
+    QTest::newRow("entry packed too densely")
+        << ZipWriter::Entries{{QStringLiteral("good.template"), "good"},
+                              {QStringLiteral("bomb.txt"), QByteArray(2 * 1024 * 1024, '\0')}}
+        << defaults << TemplatePack::Result::LimitExceeded;
+    QTest::newRow("small entry may be dense")
+        << ZipWriter::Entries{{QStringLiteral("spaces.txt"), QByteArray(512 * 1024, ' ')}} << defaults
+        << TemplatePack::Result::Extracted;
+}
+
+void TestTemplatePack::limitsKeepOldPack()
+{
+    QFETCH(ZipWriter::Entries, entries);
+    QFETCH(PackLimits, limits);
+    QFETCH(TemplatePack::Result, result);
+    installOldPack();
+    QVERIFY(ZipWriter::write(zipPath(), entries));
+    QCOMPARE(TemplatePack::extract(zipPath(), packFolder(), limits).result, result);
+    if (result == TemplatePack::Result::Extracted) {
+        QCOMPARE(packFiles().size(), entries.size());
+        return;
+    }
+    QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/old.template")}));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("data"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("templatesPack")}));
+}
+
+void TestTemplatePack::understatedSizeWritesNoMore()
+{
+    // The archive claims 1000 bytes for an entry that inflates to two MiB: reading stops at the
+    // claim, the checksum then fails, and the entry is left out rather than written in full.
+    QByteArray archive = ZipWriter::bytes(
+        {{QStringLiteral("liar.txt"), QByteArray(2 * 1024 * 1024, 'z')}, {QStringLiteral("good.template"), "good"}});
+    ZipWriter::setUncompressedSize(archive, 0, 1000);
+    QVERIFY(ZipWriter::save(archive, zipPath()));
+    const TemplatePack::Extraction extraction = TemplatePack::extract(zipPath(), packFolder());
+    QCOMPARE(extraction.result, TemplatePack::Result::Extracted);
+    QCOMPARE(extraction.skipped, 1);
+    QCOMPARE(packFiles(), QStringList({QStringLiteral("data/templatesPack/good.template")}));
 }
 
 QTEST_GUILESS_MAIN(TestTemplatePack)

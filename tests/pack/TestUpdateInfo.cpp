@@ -47,7 +47,6 @@ void TestUpdateInfo::initTestCase()
 void TestUpdateInfo::cleanup()
 {
     InstallerLauncher::setStarter(InstallerLauncher::Starter());
-    UpdateServer::setBaseUrl(QUrl());
 }
 
 void TestUpdateInfo::parseVersion_data()
@@ -198,17 +197,16 @@ void TestUpdateInfo::throttleByClockHour()
 
 void TestUpdateInfo::serverUrls()
 {
-    const QUrl builtIn = UpdateServer::baseUrl();
+    const QUrl builtIn = UpdateServer::builtInBaseUrl();
     QCOMPARE(builtIn.scheme(), QStringLiteral("https"));
-    QVERIFY(UpdateServer::isTrusted(UpdateServer::versionInfoUrl()));
-    QCOMPARE(UpdateServer::versionInfoUrl().path(), QStringLiteral("/install/plenwick/info.txt"));
-    QCOMPARE(UpdateServer::installerUrl().path(), QStringLiteral("/install/plenwick/plenwick-setup.exe"));
-    QCOMPARE(UpdateServer::installerUrl().host(), builtIn.host());
+    QVERIFY(UpdateServer::isTrusted(UpdateServer::versionInfoUrl(builtIn)));
+    QCOMPARE(UpdateServer::versionInfoUrl(builtIn).path(), QStringLiteral("/install/plenwick/info.txt"));
+    QCOMPARE(UpdateServer::installerUrl(builtIn).path(), QStringLiteral("/install/plenwick/plenwick-setup.exe"));
+    QCOMPARE(UpdateServer::installerUrl(builtIn).host(), builtIn.host());
 
-    UpdateServer::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:8080/")));
-    QCOMPARE(UpdateServer::versionInfoUrl(), QUrl(QStringLiteral("http://127.0.0.1:8080/install/plenwick/info.txt")));
-    UpdateServer::setBaseUrl(QUrl());
-    QCOMPARE(UpdateServer::baseUrl(), builtIn);
+    const QUrl local(QStringLiteral("http://127.0.0.1:8080/"));
+    QCOMPARE(UpdateServer::versionInfoUrl(local),
+             QUrl(QStringLiteral("http://127.0.0.1:8080/install/plenwick/info.txt")));
 }
 
 void TestUpdateInfo::trustedUrls_data()

@@ -2,6 +2,7 @@
 #include "TestIsolation.h"
 
 #include "app/Prompts.h"
+#include "pack/FileDownload.h"
 #include "pack/InstallerLauncher.h"
 #include "pack/UpdateServer.h"
 #include "pack/Upgrade.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(FakeHttpServer::Reply)
+
 class TestUpgrade : public QObject
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void startsDownloadAtOnce();
+    void startsDownloadOnCall();
     void digestMismatchDeletesInstaller_data();
     void digestMismatchDeletesInstaller();
     void downloadFailure_data();
@@ -46,6 +49,9 @@ private slots:
     void installerStarted();
 
 private:
+    QUrl updateServer() const;
+    static QLabel* label(const Upgrade& dialog, const char* name);
+    static QProgressBar* bar(const Upgrade& dialog);
     QString installerPath() const;
     static QByteArray sha256(const QByteArray& data);
     void serveInstaller(const QByteArray& body, bool withLength = true);
@@ -63,7 +69,6 @@ void TestUpgrade::initTestCase()
     Prompts::setTestMode(true);
     m_server = new FakeHttpServer(this);
     QVERIFY(m_server->listen());
-    UpdateServer::setBaseUrl(QUrl(m_server->baseUrl()));
     InstallerLauncher::setStarter([this](const QString& path, const QStringList& arguments, bool elevated) {
         m_startedPaths.append(path + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
         m_starts.append(elevated);
@@ -89,6 +94,21 @@ void TestUpgrade::cleanup()
     UpdateServer::setDownloadFolder(QString());
 }
 
+QUrl TestUpgrade::updateServer() const
+{
+    return QUrl(m_server->baseUrl());
+}
+
+QLabel* TestUpgrade::label(const Upgrade& dialog, const char* name)
+{
+    return dialog.findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+QProgressBar* TestUpgrade::bar(const Upgrade& dialog)
+{
+    return dialog.findChild<QProgressBar*>();
+}
+
 QString TestUpgrade::installerPath() const
 {
     return m_dir->filePath(QStringLiteral("tmp/plenwick-setup.exe"));
@@ -111,28 +131,29 @@ void TestUpgrade::serveInstaller(const QByteArray& body, bool withLength)
     });
 }
 
-void TestUpgrade::startsDownloadAtOnce()
+void TestUpgrade::startsDownloadOnCall()
 {
     FakeHttpServer::Reply silent;
     silent.silent = true;
     m_server->setHandler([silent](const FakeHttpServer::Request&) { return silent; });
-    Upgrade dialog(nullptr, sha256("x"));
+    Upgrade dialog(updateServer(), sha256("x"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Update"));
-    QCOMPARE(dialog.statusLabel->text(), QStringLiteral("Downloading new version"));
-    QCOMPARE(dialog.errorLabel->text(), QString());
-    QCOMPARE(dialog.progressBar->minimum(), 0);
-    QCOMPARE(dialog.progressBar->maximum(), 100);
-    QCOMPARE(dialog.progressBar->value(), 0);
-    QCOMPARE(dialog.buttonBox->standardButtons(), QDialogButtonBox::Cancel);
+    QCOMPARE(label(dialog, "statusLabel")->text(), QStringLiteral("Downloading new version"));
+    QCOMPARE(label(dialog, "errorLabel")->text(), QString());
+    QCOMPARE(bar(dialog)->minimum(), 0);
+    QCOMPARE(bar(dialog)->maximum(), 100);
+    QCOMPARE(bar(dialog)->value(), 0);
+    auto* buttonBox = dialog.findChild<QDialogButtonBox*>();
+    QCOMPARE(buttonBox->standardButtons(), QDialogButtonBox::Cancel);
     auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
     QVERIFY(grid);
     QCOMPARE(grid->columnMinimumWidth(1), 200);
     // clang-format off
     const QList<QPair<QWidget*, QList<int>>> places = {
-        {dialog.statusLabel, {0, 0, 1, 2}},
-        {dialog.progressBar, {1, 0, 1, 2}},
-        {dialog.errorLabel,  {2, 0, 1, 2}},
-        {dialog.buttonBox,   {3, 1, 1, 1}},
+        {label(dialog, "statusLabel"), {0, 0, 1, 2}},
+        {bar(dialog),                  {1, 0, 1, 2}},
+        {label(dialog, "errorLabel"),  {2, 0, 1, 2}},
+        {buttonBox,                    {3, 1, 1, 1}},
     };
     // clang-format on
     for (const auto& place : places) {
@@ -141,12 +162,16 @@ void TestUpgrade::startsDownloadAtOnce()
         grid->getItemPosition(grid->indexOf(place.first), &row, &column, &rowSpan, &columnSpan);
         QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), place.second);
     }
-    QVERIFY(QFile::exists(installerPath()));
-    QCOMPARE(dialog.installerPath, QFileInfo(installerPath()).absoluteFilePath());
+    QTest::qWait(100);
+    QVERIFY(m_server->requests().isEmpty());
+
+    dialog.startDownload();
     QTRY_COMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_server->requests().first().method, QByteArray("GET"));
     QCOMPARE(m_server->requests().first().target, QByteArray("/install/plenwick/plenwick-setup.exe"));
     QVERIFY(m_server->requests().first().header("Authorization").isEmpty());
+    // The installer appears under its name only once it has arrived whole.
+    QVERIFY(!QFile::exists(installerPath()));
 }
 
 void TestUpgrade::digestMismatchDeletesInstaller_data()
@@ -164,35 +189,48 @@ void TestUpgrade::digestMismatchDeletesInstaller()
 {
     QFETCH(QByteArray, digest);
     serveInstaller(QByteArray(120000, 'b'));
-    Upgrade dialog(nullptr, digest);
-    QTRY_COMPARE(dialog.errorLabel->text(), QStringLiteral("<i>ERROR: installer verification failed</i>"));
+    Upgrade dialog(updateServer(), digest);
+    dialog.startDownload();
+    QTRY_COMPARE(label(dialog, "errorLabel")->text(), QStringLiteral("<i>ERROR: installer verification failed</i>"));
     QVERIFY(!QFile::exists(installerPath()));
     QVERIFY(m_starts.isEmpty());
-    QCOMPARE(dialog.statusLabel->text(), QStringLiteral("Downloading new version"));
+    QCOMPARE(label(dialog, "statusLabel")->text(), QStringLiteral("Downloading new version"));
 }
 
 void TestUpgrade::downloadFailure_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<FakeHttpServer::Reply>("reply");
     QTest::addColumn<QString>("error");
-    QTest::newRow("not found") << 404 << QStringLiteral("<i>ERROR: can't download file (203)</i>");
-    QTest::newRow("server error") << 500 << QStringLiteral("<i>ERROR: can't download file (401)</i>");
-    QTest::newRow("forbidden") << 403 << QStringLiteral("<i>ERROR: can't download file (201)</i>");
+    const QByteArray body(50000, 'e');
+    QTest::newRow("not found") << FakeHttpServer::Reply::status_(404, body)
+                               << QStringLiteral("<i>ERROR: can't download file (203)</i>");
+    QTest::newRow("server error") << FakeHttpServer::Reply::status_(500, body)
+                                  << QStringLiteral("<i>ERROR: can't download file (401)</i>");
+    QTest::newRow("forbidden") << FakeHttpServer::Reply::status_(403, body)
+                               << QStringLiteral("<i>ERROR: can't download file (201)</i>");
+    // Stopped at a limit: the transfer counts as cancelled.
+    FakeHttpServer::Reply endless = FakeHttpServer::Reply::ok(QByteArray());
+    endless.endlessBody = true;
+    QTest::newRow("endless body") << endless << QStringLiteral("<i>ERROR: can't download file (5)</i>");
+    FakeHttpServer::Reply silent;
+    silent.silent = true;
+    QTest::newRow("silent server") << silent << QStringLiteral("<i>ERROR: can't download file (5)</i>");
 }
 
 void TestUpgrade::downloadFailure()
 {
-    QFETCH(int, status);
+    QFETCH(FakeHttpServer::Reply, reply);
     QFETCH(QString, error);
-    const QByteArray body(50000, 'e');
-    m_server->setHandler(
-        [status, body](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::status_(status, body); });
-    Upgrade dialog(nullptr, sha256(body));
-    QTRY_COMPARE(dialog.errorLabel->text(), error);
-    QVERIFY(!QFile::exists(installerPath()));
+    m_server->setHandler([reply](const FakeHttpServer::Request&) { return reply; });
+    Upgrade dialog(updateServer(), sha256(reply.body));
+    auto* download = dialog.findChild<FileDownload*>();
+    download->setMaxBytes(1024 * 1024);
+    download->setStallMs(300);
+    dialog.startDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(label(dialog, "errorLabel")->text(), error, 20000);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(m_starts.isEmpty());
-    QVERIFY(!dialog.downloadReply);
-    QVERIFY(!dialog.installerFile);
+    QVERIFY(!download->isRunning());
 }
 
 void TestUpgrade::progress_data()
@@ -208,9 +246,10 @@ void TestUpgrade::progress()
     const int size = 2000000;
     // The digest does not match, so nothing is started; only the bar is of interest.
     serveInstaller(QByteArray(size, 'p'), withLength);
-    Upgrade dialog(nullptr, sha256("x"));
-    QSignalSpy values(dialog.progressBar, &QProgressBar::valueChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.errorLabel->text().isEmpty(), 20000);
+    Upgrade dialog(updateServer(), sha256("x"));
+    dialog.startDownload();
+    QSignalSpy values(bar(dialog), &QProgressBar::valueChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!label(dialog, "errorLabel")->text().isEmpty(), 20000);
     QList<int> seen;
     for (const QList<QVariant>& value : qAsConst(values)) {
         seen.append(value.first().toInt());
@@ -238,14 +277,12 @@ void TestUpgrade::progressSteps()
 {
     QFETCH(QList<qint64>, reports);
     QFETCH(int, value);
-    FakeHttpServer::Reply silent;
-    silent.silent = true;
-    m_server->setHandler([silent](const FakeHttpServer::Request&) { return silent; });
-    Upgrade dialog(nullptr, sha256("x"));
+    // Only the display is of interest: the reports come straight from the download object.
+    Upgrade dialog(updateServer(), sha256("x"));
     for (int i = 0; i + 1 < reports.size(); i += 2) {
-        dialog.downloadProgress(reports.at(i), reports.at(i + 1));
+        emit dialog.findChild<FileDownload*>()->progress(reports.at(i), reports.at(i + 1));
     }
-    QCOMPARE(dialog.progressBar->value(), value);
+    QCOMPARE(bar(dialog)->value(), value);
 }
 
 void TestUpgrade::temporaryFileCannotBeCreated()
@@ -253,8 +290,9 @@ void TestUpgrade::temporaryFileCannotBeCreated()
     // A folder in the installer's place cannot be removed or opened as a file.
     QVERIFY(QDir().mkpath(installerPath()));
     serveInstaller("installer");
-    Upgrade dialog(nullptr, sha256("installer"));
-    QCOMPARE(dialog.errorLabel->text(), QStringLiteral("<i>ERROR: can't create temporary file</i>"));
+    Upgrade dialog(updateServer(), sha256("installer"));
+    dialog.startDownload();
+    QCOMPARE(label(dialog, "errorLabel")->text(), QStringLiteral("<i>ERROR: can't create temporary file</i>"));
     QTest::qWait(200);
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(QFileInfo(installerPath()).isDir());
@@ -266,11 +304,11 @@ void TestUpgrade::closingWhileDownloadingDeletesPartialFile()
     slow.delayMs = 5000;
     m_server->setHandler([slow](const FakeHttpServer::Request&) { return slow; });
     {
-        Upgrade dialog(nullptr, sha256("x"));
+        Upgrade dialog(updateServer(), sha256("x"));
+        dialog.startDownload();
         QTRY_COMPARE(m_server->requests().size(), 1);
-        QVERIFY(QFile::exists(installerPath()));
     }
-    QVERIFY(!QFile::exists(installerPath()));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     QTest::qWait(100);
     QVERIFY(m_starts.isEmpty());
 }
@@ -283,8 +321,9 @@ void TestUpgrade::offerRunsDialog()
     bool sawError = false;
     connect(&closer, &QTimer::timeout, this, [&]() {
         if (auto* dialog = qobject_cast<Upgrade*>(QApplication::activeModalWidget())) {
-            if (!dialog->errorLabel->text().isEmpty()) {
-                sawError = dialog->errorLabel->text() == QStringLiteral("<i>ERROR: can't download file (203)</i>");
+            const QString error = label(*dialog, "errorLabel")->text();
+            if (!error.isEmpty()) {
+                sawError = error == QStringLiteral("<i>ERROR: can't download file (203)</i>");
                 dialog->reject();
             }
         }
@@ -296,7 +335,7 @@ void TestUpgrade::offerRunsDialog()
         }
         closer.stop();
     });
-    Upgrade::offerUpdate(1, 2, nullptr, sha256("x"));
+    Upgrade::offerUpdate(1, 2, updateServer(), nullptr, sha256("x"));
     QVERIFY(sawError);
     QCOMPARE(Prompts::shown().size(), 1);
     QCOMPARE(Prompts::shown().first().text,
@@ -307,7 +346,7 @@ void TestUpgrade::offerRunsDialog()
     // Cancelled or closed: no dialog, no download.
     for (int answer : {0, -1}) {
         Prompts::setNextAnswer(answer);
-        Upgrade::offerUpdate(3, 0, nullptr, sha256("x"));
+        Upgrade::offerUpdate(3, 0, updateServer(), nullptr, sha256("x"));
     }
     QTest::qWait(100);
     QCOMPARE(m_server->requests().size(), 1);
@@ -334,10 +373,11 @@ void TestUpgrade::installerRefused()
     const QByteArray body(70000, 'r');
     serveInstaller(body);
     m_startAnswers = answers;
-    Upgrade dialog(nullptr, sha256(body));
-    QTRY_COMPARE(dialog.errorLabel->text(), error);
+    Upgrade dialog(updateServer(), sha256(body));
+    dialog.startDownload();
+    QTRY_COMPARE(label(dialog, "errorLabel")->text(), error);
     QCOMPARE(m_starts, elevations);
-    QCOMPARE(dialog.statusLabel->text(), QStringLiteral("Installing new version"));
+    QCOMPARE(label(dialog, "statusLabel")->text(), QStringLiteral("Installing new version"));
     const QString expectedCall = QFileInfo(installerPath()).absoluteFilePath() + QStringLiteral(" /SILENT");
     for (const QString& call : qAsConst(m_startedPaths)) {
         QCOMPARE(call, expectedCall);
@@ -359,10 +399,11 @@ void TestUpgrade::installerStarted()
     const QByteArray body(90000, 'i');
     serveInstaller(body, false);
     m_startAnswers = answers;
-    Upgrade dialog(nullptr, sha256(body).toUpper());
+    Upgrade dialog(updateServer(), sha256(body).toUpper());
+    dialog.startDownload();
     QTRY_COMPARE(m_starts, elevations);
-    QCOMPARE(dialog.statusLabel->text(), QStringLiteral("Installing new version"));
-    QCOMPARE(dialog.errorLabel->text(), QString());
+    QCOMPARE(label(dialog, "statusLabel")->text(), QStringLiteral("Installing new version"));
+    QCOMPARE(label(dialog, "errorLabel")->text(), QString());
     QFile installer(installerPath());
     QVERIFY(installer.open(QIODevice::ReadOnly));
     QCOMPARE(installer.readAll(), body);

@@ -219,19 +219,28 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
     for (const auto& h : reply.headers) {
         out += h.first + ": " + h.second + "\r\n";
     }
-    if (reply.noContentLength) {
+    if (reply.endlessBody) {
+        out += "Transfer-Encoding: chunked\r\n\r\n";
+    } else if (reply.noContentLength) {
         out += "Connection: close\r\n\r\n" + reply.body;
     } else {
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
     }
     QPointer<QTcpSocket> guarded(socket);
     const bool close = reply.noContentLength;
-    auto send = [guarded, out, close]() {
+    QByteArray endless;
+    if (reply.endlessBody) {
+        const QByteArray piece = reply.body.isEmpty() ? QByteArray(64 * 1024, 'x') : reply.body;
+        endless = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    auto send = [guarded, out, close, endless]() {
         if (!guarded) {
             return;
         }
         guarded->write(out);
-        if (close) {
+        if (!endless.isEmpty()) {
+            streamEndlessly(guarded, endless);
+        } else if (close) {
             guarded->disconnectFromHost();
         }
     };
@@ -240,4 +249,18 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
     } else {
         send();
     }
+}
+
+void FakeHttpServer::streamEndlessly(QTcpSocket* socket, const QByteArray& chunk)
+{
+    // Topped up as the client reads, so the server's own memory stays small however long it runs.
+    const auto topUp = [socket, chunk]() {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024) {
+            if (socket->write(chunk) != chunk.size()) {
+                return;
+            }
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

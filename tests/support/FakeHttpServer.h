@@ -37,6 +37,7 @@ public:
         QByteArray body;
         bool silent = false; // read the request, never answer
         bool noContentLength = false; // body without a length, ended by closing the connection
+        bool endlessBody = false; // chunked body that never ends: `body` repeated until the client goes away
         int delayMs = 0;
 
         static Reply ok(const QByteArray& body, const QByteArray& contentType = "text/plain");
@@ -67,6 +68,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
+    static void streamEndlessly(QTcpSocket* socket, const QByteArray& chunk);
 
     QTcpServer m_server;
     Handler m_handler;

@@ -5,6 +5,7 @@
 #include "pack/Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ namespace {
 
 void TestIsolation::isolate(bool credentialStore)
 {
+    // Test mode puts data under the home folder, named after the test only: two copies of one test
+    // running at once (several checkouts on one machine) would share it.
+    qputenv("HOME", QFile::encodeName(folder().path()));
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder().path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
