@@ -35,6 +35,7 @@ IntroPage::IntroPage(WizardState& state, QWidget* parent)
     versionLabel = new QLabel(this);
     versionLabel->setObjectName(QStringLiteral("versionLabel"));
     versionLabel->setTextFormat(Qt::RichText);
+    versionLabel->setWordWrap(true);
 
     applyCustomization();
 
@@ -43,6 +44,7 @@ IntroPage::IntroPage(WizardState& state, QWidget* parent)
     packLabel = new QLabel(this);
     packLabel->setObjectName(QStringLiteral("packLabel"));
     for (QLabel* label : {updateLabel, packLabel}) {
+        label->setWordWrap(true);
         QPalette palette = label->palette();
         palette.setColor(QPalette::Text, Qt::darkBlue);
         label->setPalette(palette);
