@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 
 Plenwick::Plenwick(QWidget* parent)
     : QWizard(parent, Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -39,6 +40,9 @@ Plenwick::Plenwick(QWidget* parent)
 
     setButtonLayout({QWizard::HelpButton, QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton,
                      QWizard::NextButton, QWizard::CancelButton, QWizard::FinishButton});
+
+    // The wizard has set the new page's minimum size, and grown the window to it, before this.
+    connect(this, &QWizard::currentIdChanged, this, &Plenwick::fitToScreen);
 }
 
 Plenwick::~Plenwick() = default;
@@ -90,6 +94,52 @@ QPixmap Plenwick::logoPixmap()
 void Plenwick::applyLogo()
 {
     setPixmap(QWizard::LogoPixmap, logoPixmap());
+}
+
+void Plenwick::setAvailableGeometry(const QRect& area)
+{
+    m_availableGeometry = area;
+    fitToScreen();
+}
+
+QRect Plenwick::availableGeometry() const
+{
+    if (m_availableGeometry.isValid()) {
+        return m_availableGeometry;
+    }
+    const QScreen* shownOn = screen();
+    return shownOn ? shownOn->availableGeometry() : QRect();
+}
+
+void Plenwick::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    fitToScreen();
+}
+
+void Plenwick::fitToScreen()
+{
+    const QRect area = availableGeometry();
+    if (!isVisible() || !area.isValid()) {
+        return;
+    }
+    QRect frame = frameGeometry();
+    const QSize decoration = frame.size() - size();
+    // A window that grew for a wider page grows to both sides, as it was centred.
+    if (m_fittedSize.isValid() && width() > m_fittedSize.width()) {
+        frame.translate(-(width() - m_fittedSize.width()) / 2, 0);
+    }
+    const QSize fitted = size().boundedTo(area.size() - decoration).expandedTo(minimumSize());
+    if (fitted != size()) {
+        resize(fitted);
+    }
+    frame.setSize(fitted + decoration);
+    const int x = qMax(area.left(), qMin(frame.left(), area.right() + 1 - frame.width()));
+    const int y = qMax(area.top(), qMin(frame.top(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != frameGeometry().topLeft()) {
+        move(x, y);
+    }
+    m_fittedSize = fitted;
 }
 
 void Plenwick::rebuildInputPages(const QJsonArray& pages, const QDir& uiDir)

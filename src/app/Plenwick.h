@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QRect>
 #include <QUrl>
 #include <QWizard>
 
@@ -35,6 +36,10 @@ public:
     // The wizard logo: "logo.png" of the template pack folder, else the built-in one.
     static QPixmap logoPixmap();
 
+    // The area the window keeps inside: the screen's available area unless set here (tests).
+    void setAvailableGeometry(const QRect& area);
+    QRect availableGeometry() const;
+
 public slots:
     // Replaces the input pages and the review page by those of a newly loaded UI file; pictures
     // are looked up in uiDir.
@@ -43,8 +48,16 @@ public slots:
     void help();
     void settings();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Shrinks and moves the window back inside the available area after a page changed its size.
+    void fitToScreen();
+
     WizardState m_state;
+    QRect m_availableGeometry;
+    QSize m_fittedSize;
     // The model behind the input pages; replaced by every rebuild.
     std::unique_ptr<Questionnaire> m_questionnaire;
     int m_introPageId = 0;

@@ -29,6 +29,7 @@ IntroPage::IntroPage(WizardState& state, QWidget* parent)
     m_versionLabel = new QLabel(this);
     m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
     m_versionLabel->setTextFormat(Qt::RichText);
+    m_versionLabel->setWordWrap(true);
 
     applyCustomization();
 
@@ -37,6 +38,7 @@ IntroPage::IntroPage(WizardState& state, QWidget* parent)
     m_packLabel = new QLabel(this);
     m_packLabel->setObjectName(QStringLiteral("packLabel"));
     for (QLabel* label : {m_updateLabel, m_packLabel}) {
+        label->setWordWrap(true);
         QPalette palette = label->palette();
         palette.setColor(QPalette::Text, Qt::darkBlue);
         label->setPalette(palette);

@@ -2,10 +2,12 @@
 
 #include "app/WizardState.h"
 #include "loading/UiPage.h"
+#include "questionnaire/PictureLabel.h"
 #include "questionnaire/QuestionnairePage.h"
 
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -16,12 +18,22 @@
 
 namespace {
     const QString labelPadding = QStringLiteral("        ");
+    // A combo box entry longer than this is elided rather than widening the page.
+    const int longestComboText = 40;
 
     // The colour of a label in good standing, taken from the first label ever coloured.
     const QColor& normalLabelColour(const QLabel* label)
     {
-        static const QColor colour = label->palette().color(QPalette::WindowText);
+        static const QColor colour = label->palette().color(QPalette::Active, QPalette::WindowText);
         return colour;
+    }
+
+    // Text that wraps at the page's width instead of widening the window.
+    QLabel* wrappingLabel(const QString& text, QWidget* parent)
+    {
+        auto* label = new QLabel(text, parent);
+        label->setWordWrap(true);
+        return label;
     }
 
     // Keystroke filtering only; whether the text is acceptable is the model's judgement.
@@ -59,6 +71,7 @@ InputPage::InputPage(QuestionnairePage& model, WizardState& state, const QDir& u
         case UiItem::Type::ComboBox: {
             auto* label = new QLabel(item.hasLabel ? item.label + labelPadding : QString(), this);
             if (!item.isField()) {
+                label->setWordWrap(true);
                 grid->addWidget(label, row, 0, 1, 3);
                 break;
             }
@@ -76,10 +89,20 @@ InputPage::InputPage(QuestionnairePage& model, WizardState& state, const QDir& u
                         [this, index](const QString& text) { m_model.fields()[index].setText(text); });
                 connect(edit, &QLineEdit::textChanged, this, &InputPage::completeChanged);
                 connect(edit, &QLineEdit::textChanged, this, &InputPage::markErrors);
+                connect(edit, &QLineEdit::inputRejected, this, [this, index] { keyRefused(index); });
+                edit->installEventFilter(this);
                 input = edit;
             } else {
                 auto* combo = new QComboBox(this);
                 combo->addItems(field.values());
+                int longest = 0;
+                for (const QString& value : field.values()) {
+                    longest = qMax(longest, value.size());
+                }
+                if (longest > longestComboText) {
+                    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+                    combo->setMinimumContentsLength(longestComboText);
+                }
                 combo->setCurrentIndex(field.currentIndex());
                 grid->addWidget(combo, row, 1);
                 const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -113,20 +136,17 @@ InputPage::InputPage(QuestionnairePage& model, WizardState& state, const QDir& u
                 ++spacerRows;
                 ++row;
             }
-            grid->addWidget(new QLabel(QStringLiteral("<h3>") + item.label, this), row, 0, 1, 3);
+            grid->addWidget(wrappingLabel(QStringLiteral("<h3>") + item.label, this), row, 0, 1, 3);
             break;
         case UiItem::Type::Text:
             if (item.hasHtml) {
-                grid->addWidget(new QLabel(item.html + labelPadding, this), row, 0, 1, 3);
+                grid->addWidget(wrappingLabel(item.html + labelPadding, this), row, 0, 1, 3);
             }
             break;
         case UiItem::Type::Image:
             if (item.hasFile) {
-                auto* picture = new QLabel(this);
                 const QPixmap pixmap(uiDir.filePath(item.file));
-                if (!pixmap.isNull()) {
-                    picture->setPixmap(pixmap);
-                }
+                QLabel* picture = pixmap.isNull() ? new QLabel(this) : new PictureLabel(pixmap, this);
                 grid->addWidget(picture, row, 0, 1, 3);
             }
             break;
@@ -134,6 +154,13 @@ InputPage::InputPage(QuestionnairePage& model, WizardState& state, const QDir& u
             break;
         }
     }
+    m_refusalLine = wrappingLabel(QString(), this);
+    m_refusalLine->setObjectName(QStringLiteral("refusalLine"));
+    m_refusalLine->setTextFormat(Qt::PlainText);
+    QPalette palette = m_refusalLine->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkRed);
+    m_refusalLine->setPalette(palette);
+    grid->addWidget(m_refusalLine, definition.items.size() + spacerRows, 0, 1, 3);
     setLayout(grid);
     // The model applied the field rules when it was built.
     showEnabledStates();
@@ -166,6 +193,46 @@ const QuestionnairePage& InputPage::model() const
     return m_model;
 }
 
+QString InputPage::refusalText() const
+{
+    return m_refusalLine ? m_refusalLine->text() : QString();
+}
+
+bool InputPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && m_refusedKeyField >= 0
+        && watched == m_fields.at(m_refusedKeyField).input) {
+        m_refusedKeyField = -1;
+        showRefusal();
+    }
+    return QWizardPage::eventFilter(watched, event);
+}
+
+void InputPage::keyRefused(int index)
+{
+    m_refusedKeyField = index;
+    showRefusal();
+}
+
+void InputPage::showRefusal()
+{
+    if (!m_refusalLine) {
+        return;
+    }
+    QString text;
+    if (m_refusedKeyField >= 0) {
+        FieldRefusal refusal = FieldRefusal::of(m_model.fields().at(m_refusedKeyField));
+        refusal.reason = FieldRefusal::Reason::ValueRefused;
+        text = refusal.shortText();
+    } else {
+        const QList<FieldRefusal> refusals = m_model.refusals();
+        if (!refusals.isEmpty()) {
+            text = refusals.first().shortText();
+        }
+    }
+    m_refusalLine->setText(text);
+}
+
 void InputPage::updateDependencies()
 {
     m_model.updateDependencies(m_state);
@@ -175,7 +242,9 @@ void InputPage::updateDependencies()
 void InputPage::showEnabledStates()
 {
     for (int i = 0; i < m_fields.size(); ++i) {
-        m_fields.at(i).input->setEnabled(m_model.fields().at(i).isEnabled());
+        const bool enabled = m_model.fields().at(i).isEnabled();
+        m_fields.at(i).input->setEnabled(enabled);
+        m_fields.at(i).label->setEnabled(enabled);
     }
 }
 
@@ -186,7 +255,11 @@ void InputPage::markErrors()
         const QColor& normal = normalLabelColour(label);
         const QColor colour = m_model.fields().at(i).isAcceptable() ? normal : QColor(Qt::darkRed);
         QPalette palette = label->palette();
-        palette.setBrush(QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
+        // The disabled group keeps the style's colour, so the label of a disabled field looks disabled.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setBrush(group, QPalette::WindowText, QBrush(colour, Qt::SolidPattern));
+        }
         label->setPalette(palette);
     }
+    showRefusal();
 }

@@ -10,6 +10,7 @@ QuestionnaireField QuestionnaireField::fromItem(const UiItem& item, const Wizard
     QuestionnaireField field;
     field.m_name = item.paramName;
     field.m_label = item.label;
+    field.m_help = item.help;
     QString restored;
     const bool hasRestored = state.restoredValue(item.paramName, restored);
 
@@ -62,6 +63,11 @@ QString QuestionnaireField::name() const
 QString QuestionnaireField::label() const
 {
     return m_label;
+}
+
+QString QuestionnaireField::help() const
+{
+    return m_help;
 }
 
 bool QuestionnaireField::mandatory() const

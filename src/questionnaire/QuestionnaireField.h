@@ -27,6 +27,8 @@ public:
     Kind kind() const;
     QString name() const;
     QString label() const;
+    // The item's "help", shown as the field's tool tip.
+    QString help() const;
     bool mandatory() const;
     bool hasValidator() const;
     const FieldValidator& validator() const;
@@ -62,6 +64,7 @@ private:
     Kind m_kind = Kind::LineEdit;
     QString m_name;
     QString m_label;
+    QString m_help;
     bool m_mandatory = false;
     bool m_hasValidator = false;
     FieldValidator m_validator;

@@ -94,18 +94,9 @@ QList<FieldRefusal> QuestionnairePage::refusals() const
         if (field.isAcceptable()) {
             continue;
         }
-        FieldRefusal refusal;
+        FieldRefusal refusal = FieldRefusal::of(field);
         refusal.pageId = m_pageId;
         refusal.pageTitle = m_page.title;
-        refusal.fieldName = field.name();
-        refusal.fieldLabel = field.label();
-        refusal.value = field.value();
-        if (QuestionnaireField::holdsLineBreak(refusal.value)) {
-            refusal.reason = FieldRefusal::Reason::LineBreak;
-        } else {
-            refusal.reason
-                = refusal.value.isEmpty() ? FieldRefusal::Reason::EmptyMandatory : FieldRefusal::Reason::ValueRefused;
-        }
         list.append(refusal);
     }
     return list;

@@ -383,7 +383,8 @@ void TestRenderCommand::badInput_data()
         << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");
     QTest::newRow("validator refuses") << QStringList{QStringLiteral("--set"), QStringLiteral("PORT=70000"), site}
                                        << QByteArray(SiteUi)
-                                       << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000'");
+                                       << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000': "
+                                                         "a whole number from 1 to 65535");
     QTest::newRow("refused on a page that is visited")
         << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"),
                        QStringLiteral("XV="), site}

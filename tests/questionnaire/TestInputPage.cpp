@@ -8,6 +8,7 @@
 #include "questionnaire/QuestionnairePage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QImage>
@@ -104,6 +105,9 @@ private slots:
     void invalidValidatorStillBuilds();
     void lineEditChangeDoesNotRerunDependencies();
     void restoredValuesAndDefaults();
+    void refusalLine_data();
+    void refusalLine();
+    void refusedKeyExplainsTheForm();
     void wizardWalkThroughSkippedPages();
     void rebuildDropsTagsOfRemovedPages();
 
@@ -115,6 +119,7 @@ private:
     static const QuestionnaireField* field(InputPage* page, const QString& name);
 
     QColor m_normal;
+    QColor m_disabled;
     QTemporaryDir m_dir;
 };
 
@@ -127,6 +132,8 @@ void TestInputPage::initTestCase()
     QVERIFY(picture.save(m_dir.filePath(QStringLiteral("pic.png"))));
     m_normal = QLabel().palette().color(QPalette::WindowText);
     QVERIFY(m_normal != QColor(Qt::darkRed));
+    m_disabled = QLabel().palette().color(QPalette::Disabled, QPalette::WindowText);
+    QVERIFY(m_disabled != m_normal);
 }
 
 QJsonArray TestInputPage::walkPages()
@@ -345,9 +352,10 @@ void TestInputPage::lineEditChangeDoesNotRerunDependencies()
     QLineEdit* d = edit(&page, QStringLiteral("D"));
     QVERIFY(!b->isEnabled());
     QVERIFY(!d->isEnabled());
-    // A disabled, mandatory, empty field is acceptable and its label normal.
+    // A disabled, mandatory, empty field is acceptable and its label shown disabled, not refused.
     QVERIFY(page.isComplete());
-    QCOMPARE(labelColour(label(&page, QStringLiteral("D"))), m_normal);
+    QVERIFY(!label(&page, QStringLiteral("D"))->isEnabled());
+    QCOMPARE(labelColour(label(&page, QStringLiteral("D"))), m_disabled);
 
     edit(&page, QStringLiteral("A"))->setText(QStringLiteral("1"));
     QVERIFY(!b->isEnabled());
@@ -357,6 +365,7 @@ void TestInputPage::lineEditChangeDoesNotRerunDependencies()
     combo(&page, QStringLiteral("C"))->setCurrentIndex(1);
     QVERIFY(b->isEnabled());
     QVERIFY(d->isEnabled());
+    QVERIFY(label(&page, QStringLiteral("D"))->isEnabled());
     QVERIFY(field(&page, QStringLiteral("D"))->isEnabled());
     QCOMPARE(completeChanged.count(), 1);
     QVERIFY(!page.isComplete());
@@ -387,6 +396,91 @@ void TestInputPage::restoredValuesAndDefaults()
     QCOMPARE(edit(&f.page, QStringLiteral("M"))->text(), QString());
 }
 
+namespace {
+    const QByteArray RefusalPage = R"({"title":"Session Border Controller","items":[
+        {"label":"Concurrent sessions","paramName":"MAX","validator":"int:1,4000","default":"100"},
+        {"label":"Carrier proxy","paramName":"PROXY","default":"sip.example.net"},
+        {"label":"Host name","paramName":"HOST","validator":"[a-z]+","default":"sbc",
+         "help":"Small letters only."},
+        {"label":"Address","paramName":"IP","validator":"[0-9.]+","default":"10.0.0.1"},
+        {"paramName":"NOLABEL","validator":"int:1,9","default":"1"},
+        {"label":"Note","paramName":"NOTE","mandatory":false}]})";
+} // namespace
+
+void TestInputPage::refusalLine_data()
+{
+    QTest::addColumn<QStringList>("edits"); // name=text, typed in order
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("complete page") << QStringList() << QString();
+    QTest::newRow("optional field left empty") << QStringList{QStringLiteral("NOTE=")} << QString();
+    QTest::newRow("number out of range") << QStringList{QStringLiteral("MAX=5000")}
+                                         << QStringLiteral("Concurrent sessions: a whole number from 1 to 4000");
+    QTest::newRow("empty mandatory field")
+        << QStringList{QStringLiteral("PROXY=")} << QStringLiteral("Carrier proxy must not be empty");
+    QTest::newRow("empty field with a validator")
+        << QStringList{QStringLiteral("MAX=")} << QStringLiteral("Concurrent sessions must not be empty");
+    QTest::newRow("the help names the form")
+        << QStringList{QStringLiteral("HOST=SBC")} << QStringLiteral("Host name: Small letters only.");
+    QTest::newRow("the pattern without help")
+        << QStringList{QStringLiteral("IP=ten")} << QStringLiteral("Address: text of the form [0-9.]+");
+    QTest::newRow("tag name without a label")
+        << QStringList{QStringLiteral("NOLABEL=12")} << QStringLiteral("NOLABEL: a whole number from 1 to 9");
+    QTest::newRow("first refused field in item order, not the last edited")
+        << QStringList{QStringLiteral("MAX=5000"), QStringLiteral("PROXY=")}
+        << QStringLiteral("Concurrent sessions: a whole number from 1 to 4000");
+    QTest::newRow("corrected again") << QStringList{QStringLiteral("MAX=5000"), QStringLiteral("MAX=4000")}
+                                     << QString();
+}
+
+// The line under the fields follows the typing and uses the command line's words for the first refused field.
+void TestInputPage::refusalLine()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, line);
+    Fixture f(2, uiPage(RefusalPage));
+    for (const QString& change : edits) {
+        edit(&f.page, change.section(QLatin1Char('='), 0, 0))->setText(change.section(QLatin1Char('='), 1));
+    }
+    QCOMPARE(f.page.refusalText(), line);
+    QCOMPARE(f.page.findChild<QLabel*>(QStringLiteral("refusalLine"))->text(), line);
+    QCOMPARE(f.page.isComplete(), line.isEmpty());
+    const QList<FieldRefusal> refusals = f.model.refusals();
+    if (!refusals.isEmpty()) {
+        QCOMPARE(refusals.first().shortText(), line);
+        QVERIFY(refusals.first().describe().startsWith(QStringLiteral("Session Border Controller: '")));
+    }
+}
+
+// A key the validator swallows changes nothing, so the line says what the field takes until it loses the focus.
+void TestInputPage::refusedKeyExplainsTheForm()
+{
+    Fixture f(2, uiPage(RefusalPage));
+    QLineEdit* sessions = edit(&f.page, QStringLiteral("MAX"));
+    QCOMPARE(f.page.refusalText(), QString());
+    sessions->end(false);
+    QTest::keyClick(sessions, Qt::Key_X);
+    QCOMPARE(sessions->text(), QStringLiteral("100"));
+    QCOMPARE(f.page.refusalText(), QStringLiteral("Concurrent sessions: a whole number from 1 to 4000"));
+    // An accepted key keeps the explanation while the field still has the focus.
+    QTest::keyClick(sessions, Qt::Key_0);
+    QCOMPARE(sessions->text(), QStringLiteral("1000"));
+    QCOMPARE(f.page.refusalText(), QStringLiteral("Concurrent sessions: a whole number from 1 to 4000"));
+
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(sessions, &focusOut);
+    QCOMPARE(f.page.refusalText(), QString());
+
+    // Leaving another field changes nothing; a refused field shows again as soon as the explanation is gone.
+    edit(&f.page, QStringLiteral("PROXY"))->setText(QString());
+    QTest::keyClick(sessions, Qt::Key_X);
+    QCOMPARE(f.page.refusalText(), QStringLiteral("Concurrent sessions: a whole number from 1 to 4000"));
+    QApplication::sendEvent(edit(&f.page, QStringLiteral("HOST")), &focusOut);
+    QCOMPARE(f.page.refusalText(), QStringLiteral("Concurrent sessions: a whole number from 1 to 4000"));
+    QApplication::sendEvent(sessions, &focusOut);
+    QCOMPARE(f.page.refusalText(), QStringLiteral("Carrier proxy must not be empty"));
+}
+
 void TestInputPage::wizardWalkThroughSkippedPages()
 {
     Plenwick wizard;
@@ -408,7 +502,7 @@ void TestInputPage::wizardWalkThroughSkippedPages()
     QVERIFY(!address->isEnabled());
     address->setText(QStringLiteral("bad"));
     QVERIFY(next->isEnabled());
-    QCOMPARE(labelColour(label(network, QStringLiteral("LAN_IP"))), m_normal);
+    QCOMPARE(labelColour(label(network, QStringLiteral("LAN_IP"))), m_disabled);
     combo(network, QStringLiteral("MODE"))->setCurrentIndex(0);
     QVERIFY(address->isEnabled());
     QVERIFY(!next->isEnabled());

@@ -174,8 +174,9 @@ void TestQuestionnaire::refusedByValidator()
     QCOMPARE(walk.refusals.first().fieldName, QStringLiteral("PORT"));
     QCOMPARE(walk.refusals.first().reason, FieldRefusal::Reason::ValueRefused);
     QCOMPARE(walk.refusals.first().value, QStringLiteral("70000"));
-    QCOMPARE(walk.refusals.first().describe(),
-             QStringLiteral("Voice: 'SIP port' (PORT) does not accept the value '70000'"));
+    QCOMPARE(
+        walk.refusals.first().describe(),
+        QStringLiteral("Voice: 'SIP port' (PORT) does not accept the value '70000': a whole number from 1 to 65535"));
 }
 
 void TestQuestionnaire::disabledFieldIsAcceptableAndStillCollected()
