@@ -735,6 +735,15 @@ int CheckReport::sourceIndex(const QString& file, int line) const
     return after < source.lines.size() ? after : source.lines.size() - 1;
 }
 
+QStringList TemplateCheck::codes()
+{
+    QStringList list;
+    for (const auto& entry : Codes) {
+        list.append(QLatin1String(entry.code));
+    }
+    return list;
+}
+
 CheckReport TemplateCheck::run(const QString& templatePath)
 {
     CheckReport report;

@@ -30,4 +30,6 @@ class TemplateCheck
 public:
     // templatePath is a template file; its UI file is found as loading finds it.
     static CheckReport run(const QString& templatePath);
+    // Every code a finding can have.
+    static QStringList codes();
 };
