@@ -2,6 +2,7 @@
 
 #include "app/TemplateOpener.h"
 #include "app/WizardState.h"
+#include "check/TemplateCheck.h"
 #include "cli/CliLimits.h"
 #include "device/DeviceSession.h"
 #include "engine/TemplateEngine.h"
@@ -12,9 +13,12 @@
 #include "review/ConfigWriter.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
 #include <QTimer>
 
@@ -27,6 +31,7 @@ namespace {
     constexpr int BadInput = RenderCommand::BadInput;
     constexpr int UsageError = RenderCommand::UsageError;
     constexpr int LoadFailed = RenderCommand::LoadFailed;
+    constexpr int CheckFindings = RenderCommand::CheckFindings;
 
     DeviceSession::Waits g_waits;
 
@@ -69,6 +74,7 @@ namespace {
         bool readPassword(const QString& file, QString& password, QString& error);
         int load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
                  int timeoutSeconds);
+        int check(const QString& templatePath, bool json);
 
         QTextStream& m_out;
         QTextStream& m_err;
@@ -107,8 +113,14 @@ namespace {
             QStringLiteral("timeout"),
             QStringLiteral("Give up the device load after SECONDS (default: %1).").arg(DeviceLimits::WholeLoadSeconds),
             QStringLiteral("SECONDS"), QString::number(DeviceLimits::WholeLoadSeconds));
+        const QCommandLineOption checkOption(
+            QStringLiteral("check"),
+            QStringLiteral("Report the template's and its UI file's mistakes as FILE:LINE lines; render nothing."));
+        const QCommandLineOption formatOption(QStringLiteral("format"),
+                                              QStringLiteral("How --check reports: text (default) or json."),
+                                              QStringLiteral("FORMAT"));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
-                           usernameOption, passwordOption, timeoutOption});
+                           usernameOption, passwordOption, timeoutOption, checkOption, formatOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
 
         if (!parser.parse(arguments)) {
@@ -116,8 +128,8 @@ namespace {
         }
         if (parser.isSet(help)) {
             m_out << parser.helpText();
-            m_out
-                << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\".\n";
+            m_out << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\";"
+                     " 4 --check found mistakes.\n";
             m_out.flush();
             return Success;
         }
@@ -156,6 +168,20 @@ namespace {
                             .arg(MaxTimeoutSeconds)
                             .arg(parser.value(timeoutOption)));
         }
+        const QString format = parser.isSet(formatOption) ? parser.value(formatOption) : QStringLiteral("text");
+        if (parser.isSet(formatOption) && !parser.isSet(checkOption)) {
+            return fail(UsageError, QStringLiteral("--format goes with --check"));
+        }
+        if (format != QLatin1String("text") && format != QLatin1String("json")) {
+            return fail(UsageError, QStringLiteral("--format is text or json, not \"%1\"").arg(format));
+        }
+        if (parser.isSet(checkOption)
+            && (parser.isSet(setOption) || parser.isSet(outputOption) || parser.isSet(loadOption)
+                || parser.isSet(summaryOption) || parser.isSet(timeoutOption))) {
+            return fail(UsageError,
+                        QStringLiteral("--check renders nothing: leave out --set, --output, --load, --summary and "
+                                       "--timeout"));
+        }
 
         // What the load page does with the chosen file.
         const QString file = positional.first();
@@ -183,6 +209,9 @@ namespace {
             return fail(BadInput, opened.message);
         }
         const QString templatePath = opened.templatePath;
+        if (parser.isSet(checkOption)) {
+            return check(templatePath, format == QLatin1String("json"));
+        }
         QStringList templateLines;
         QString readError;
         if (!TemplateReader::readTemplate(templatePath, templateLines, &readError)) {
@@ -293,6 +322,36 @@ namespace {
         }
         password = QString::fromLocal8Bit(data);
         return true;
+    }
+
+    // Files beneath the working folder are shown relative to it, as compilers do, so editors and CI
+    // logs can follow them.
+    QString shownPath(const QString& path)
+    {
+        const QString relative = QDir::current().relativeFilePath(path);
+        return QDir::toNativeSeparators(relative.startsWith(QLatin1String("..")) ? path : relative);
+    }
+
+    int Command::check(const QString& templatePath, bool json)
+    {
+        const CheckReport report = TemplateCheck::run(templatePath);
+        if (!report.ran()) {
+            return fail(BadInput, report.error);
+        }
+        if (json) {
+            QJsonArray array;
+            for (const CheckFinding& finding : report.findings) {
+                array.append(finding.toJson(shownPath(finding.file)));
+            }
+            m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        } else {
+            // Messages quote template text, which may hold anything.
+            for (const CheckFinding& finding : report.findings) {
+                m_out << printable(finding.text(shownPath(finding.file))) << '\n';
+            }
+        }
+        m_out.flush();
+        return report.findings.isEmpty() ? Success : CheckFindings;
     }
 
     int Command::load(const RenderResult& result, const QString& host, const QString& username, const QString& password,

@@ -19,6 +19,7 @@ public:
         BadInput = 1,
         UsageError = 2,
         LoadFailed = 3,
+        CheckFindings = 4,
     };
 
     // arguments include the program name first, as QCoreApplication::arguments() gives them.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QScriptEngine>
 #include <QScriptValue>
+#include <QScriptValueIterator>
 #include <QTimer>
 
 namespace {
@@ -55,4 +56,32 @@ bool ScriptEvaluator::evaluate(const QString& program, QString* result)
 QString ScriptEvaluator::timeLimitMessage()
 {
     return QStringLiteral("Error: expression stopped after %1 seconds").arg(TimeLimitMs / 1000);
+}
+
+QString ScriptEvaluator::syntaxError(const QString& program)
+{
+    const QScriptSyntaxCheckResult result = QScriptEngine::checkSyntax(program);
+    switch (result.state()) {
+    case QScriptSyntaxCheckResult::Valid:
+        return QString();
+    case QScriptSyntaxCheckResult::Intermediate:
+        return QStringLiteral("the expression is incomplete");
+    case QScriptSyntaxCheckResult::Error:
+        break;
+    }
+    return result.errorMessage().isEmpty() ? QStringLiteral("syntax error") : result.errorMessage();
+}
+
+QSet<QString> ScriptEvaluator::predefinedNames()
+{
+    QScriptEngine engine;
+    QSet<QString> names;
+    for (QScriptValue object = engine.globalObject(); object.isObject(); object = object.prototype()) {
+        QScriptValueIterator it(object);
+        while (it.hasNext()) {
+            it.next();
+            names.insert(it.name());
+        }
+    }
+    return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -26,6 +27,11 @@ public:
     // becomes the result, so a bad template can never freeze the program.
     static constexpr int TimeLimitMs = 5000;
     static QString timeLimitMessage();
+
+    // The script language's own syntax check: empty when the program parses, else the error.
+    static QString syntaxError(const QString& program);
+    // The names a fresh environment defines before any tag is set (Math, parseInt, toString, ...).
+    static QSet<QString> predefinedNames();
 
 private:
     std::unique_ptr<QScriptEngine> m_engine;

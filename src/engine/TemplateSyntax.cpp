@@ -56,24 +56,28 @@ namespace {
         return next > end ? next : -1;
     }
 
-    // "(\S+)" at pos, greedy.
-    bool matchRun(const QString& text, int pos, QString* capture)
+    // "(\S+)" at pos, greedy; end receives the position after the run.
+    bool matchRun(const QString& text, int pos, QString* capture, int* end = nullptr)
     {
         if (pos >= text.size() || text.at(pos).isSpace()) {
             return false;
         }
-        *capture = text.mid(pos, skipNonSpaces(text, pos) - pos);
+        const int after = skipNonSpaces(text, pos);
+        *capture = text.mid(pos, after - pos);
+        if (end) {
+            *end = after;
+        }
         return true;
     }
 
     // "\s*(\S+)" at pos.
-    bool matchSpacedRun(const QString& text, int pos, QString* capture)
+    bool matchSpacedRun(const QString& text, int pos, QString* capture, int* end = nullptr)
     {
-        return matchRun(text, skipSpaces(text, pos), capture);
+        return matchRun(text, skipSpaces(text, pos), capture, end);
     }
 
     // "\s*OP\s*(\S+)" at pos, for the operator of a comparison form.
-    bool matchOperatorAndOperand(const QString& text, int pos, Directive::Kind kind, QString* operand)
+    bool matchOperatorAndOperand(const QString& text, int pos, Directive::Kind kind, QString* operand, int* end)
     {
         pos = skipSpaces(text, pos);
         switch (kind) {
@@ -85,24 +89,24 @@ namespace {
             // "=+" is greedy and gives back signs one by one only when nothing follows it, so "==x"
             // compares with "x" like "== x" does.
             for (int taken = equals; taken >= 1; --taken) {
-                if (matchSpacedRun(text, pos + taken, operand)) {
+                if (matchSpacedRun(text, pos + taken, operand, end)) {
                     return true;
                 }
             }
             return false;
         }
         case Directive::NotEqual:
-            return matchWord(text, pos, QLatin1String("!="), false) && matchSpacedRun(text, pos + 2, operand);
+            return matchWord(text, pos, QLatin1String("!="), false) && matchSpacedRun(text, pos + 2, operand, end);
         case Directive::Like:
-            return matchWord(text, pos, QLatin1String("like"), true) && matchSpacedRun(text, pos + 4, operand);
+            return matchWord(text, pos, QLatin1String("like"), true) && matchSpacedRun(text, pos + 4, operand, end);
         case Directive::GreaterEqual:
-            return matchWord(text, pos, QLatin1String(">="), false) && matchSpacedRun(text, pos + 2, operand);
+            return matchWord(text, pos, QLatin1String(">="), false) && matchSpacedRun(text, pos + 2, operand, end);
         case Directive::Greater:
-            return matchWord(text, pos, QLatin1String(">"), false) && matchSpacedRun(text, pos + 1, operand);
+            return matchWord(text, pos, QLatin1String(">"), false) && matchSpacedRun(text, pos + 1, operand, end);
         case Directive::LessEqual:
-            return matchWord(text, pos, QLatin1String("<="), false) && matchSpacedRun(text, pos + 2, operand);
+            return matchWord(text, pos, QLatin1String("<="), false) && matchSpacedRun(text, pos + 2, operand, end);
         case Directive::Less:
-            return matchWord(text, pos, QLatin1String("<"), false) && matchSpacedRun(text, pos + 1, operand);
+            return matchWord(text, pos, QLatin1String("<"), false) && matchSpacedRun(text, pos + 1, operand, end);
         default:
             return false;
         }
@@ -110,7 +114,8 @@ namespace {
 
     // "%(\S+)%" at pos followed by what `rest` accepts: the greedy name is the longest that lets the rest
     // match, so the closing "%" is tried from the right end of the run.
-    template <typename Rest> bool matchPercentName(const QString& text, int pos, QString* name, Rest rest)
+    template <typename Rest>
+    bool matchPercentName(const QString& text, int pos, QString* name, Rest rest, int* after = nullptr)
     {
         if (pos >= text.size() || text.at(pos) != QLatin1Char('%')) {
             return false;
@@ -120,6 +125,9 @@ namespace {
         for (int close = end - 1; close > start; --close) {
             if (text.at(close) == QLatin1Char('%') && rest(close + 1)) {
                 *name = text.mid(start, close - start);
+                if (after) {
+                    *after = close + 1;
+                }
                 return true;
             }
         }
@@ -133,7 +141,7 @@ namespace {
             return false;
         }
         return matchPercentName(line, pos, &directive->first, [&](int after) {
-            return matchOperatorAndOperand(line, after, kind, &directive->second);
+            return matchOperatorAndOperand(line, after, kind, &directive->second, &directive->end);
         });
     }
 
@@ -187,32 +195,35 @@ TemplateSyntax::Directive TemplateSyntax::parseDirective(const QString& line)
         }();
         if (end > pos) {
             d.first = line.mid(pos, end - pos);
+            d.end = end;
             return found(Directive::Constant);
         }
-        if (matchPercentName(line, pos, &d.first, any)) {
+        if (matchPercentName(line, pos, &d.first, any, &d.end)) {
             return found(Directive::Truth);
         }
     }
 
     pos = matchKeywordAndSpace(line, QLatin1String("if"), false);
     if (pos >= 0 && pos < line.size() && line.at(pos) == QLatin1Char('!')
-        && matchPercentName(line, skipSpaces(line, pos + 1), &d.first, any)) {
+        && matchPercentName(line, skipSpaces(line, pos + 1), &d.first, any, &d.end)) {
         return found(Directive::NegatedTruth);
     }
 
-    if (matchKeyword(line, QLatin1String("else"), true) >= 0) {
+    d.end = matchKeyword(line, QLatin1String("else"), true);
+    if (d.end >= 0) {
         return found(Directive::Else);
     }
-    if (matchKeyword(line, QLatin1String("endif"), true) >= 0) {
+    d.end = matchKeyword(line, QLatin1String("endif"), true);
+    if (d.end >= 0) {
         return found(Directive::Endif);
     }
 
     pos = matchKeywordAndSpace(line, QLatin1String("file"), false);
-    if (pos >= 0 && matchRun(line, pos, &d.first)) {
+    if (pos >= 0 && matchRun(line, pos, &d.first, &d.end)) {
         return found(Directive::File);
     }
     pos = matchKeywordAndSpace(line, QLatin1String("api"), false);
-    if (pos >= 0 && matchRun(line, pos, &d.first)) {
+    if (pos >= 0 && matchRun(line, pos, &d.first, &d.end)) {
         return found(Directive::Api);
     }
     return Directive();

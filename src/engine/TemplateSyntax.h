@@ -33,6 +33,7 @@ public:
         Kind kind = None;
         QString first; // tag name, digits, or the word after #file/#api
         QString second; // right-hand operand of a comparison
+        int end = 0; // where the matched part ends; the engine ignores the rest of the line
     };
 
     // "^\s*#"

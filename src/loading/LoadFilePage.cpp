@@ -3,12 +3,15 @@
 #include "app/Prompts.h"
 #include "app/TemplateOpener.h"
 #include "app/WizardState.h"
+#include "check/CheckFindingsList.h"
+#include "check/TemplateCheck.h"
 #include "loading/ExamplesLocation.h"
 #include "pack/Settings.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePackPaths.h"
 #include "review/IniHighlighter.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -46,15 +50,29 @@ LoadFilePage::LoadFilePage(WizardState& state, QWidget* parent)
     m_templateView->setFontFamily(QStringLiteral("Courier New"));
     new IniHighlighter(m_templateView->document());
 
+    m_checkButton = new QPushButton(tr("Check"), this);
+    m_checkButton->setObjectName(QStringLiteral("checkButton"));
+    m_checkButton->setToolTip(tr("Look for mistakes in the template and its UI file"));
+    m_checkButton->setEnabled(false);
+    m_checkFindings = new CheckFindingsList(this);
+    m_checkFindings->setObjectName(QStringLiteral("checkFindings"));
+    m_checkFindings->hide();
+
     auto* grid = new QGridLayout;
     grid->addWidget(templateLabel, 0, 0);
     grid->addWidget(m_templatePathEdit, 0, 1);
     grid->addWidget(m_browseButton, 0, 2);
-    grid->addWidget(m_templateView, 1, 0, 1, 3);
+    grid->addWidget(m_checkButton, 0, 3);
+    grid->addWidget(m_templateView, 1, 0, 1, 4);
+    grid->addWidget(m_checkFindings, 2, 0, 1, 4);
+    grid->setRowStretch(1, 3);
+    grid->setRowStretch(2, 1);
     setLayout(grid);
 
     connect(m_templatePathEdit, &QLineEdit::textChanged, this, &LoadFilePage::completeChanged);
     connect(m_browseButton, &QPushButton::clicked, this, &LoadFilePage::loadFile);
+    connect(m_checkButton, &QPushButton::clicked, this, &LoadFilePage::checkTemplate);
+    connect(m_checkFindings, &CheckFindingsList::lineActivated, this, &LoadFilePage::showTemplateLine);
 }
 
 bool LoadFilePage::isComplete() const
@@ -95,4 +113,36 @@ void LoadFilePage::loadFile()
     // One paragraph per line, shown as plain text whatever it contains.
     m_templateView->setPlainText(m_state.templateLines().join(QLatin1Char('\n')));
     m_templateView->moveCursor(QTextCursor::Start);
+    m_templateView->setExtraSelections({});
+    m_checkButton->setEnabled(true);
+    m_checkFindings->clear();
+    m_checkFindings->hide();
+}
+
+void LoadFilePage::checkTemplate()
+{
+    // The check reads the files as they are now, which is what an author editing them wants to know.
+    const CheckReport report = TemplateCheck::run(m_state.templatePath());
+    m_checkFindings->showReport(report);
+    if (report.ran() && report.source.lines != m_state.templateLines()) {
+        m_checkFindings->insertItem(
+            0, tr("The template has changed since it was loaded: load it again to see the lines named here."));
+    }
+    m_checkFindings->show();
+}
+
+void LoadFilePage::showTemplateLine(int index)
+{
+    const QTextBlock block = m_templateView->document()->findBlockByNumber(index);
+    if (!block.isValid()) {
+        return;
+    }
+    QTextCursor cursor(block);
+    m_templateView->setTextCursor(cursor);
+    m_templateView->ensureCursorVisible();
+    QTextEdit::ExtraSelection highlight;
+    highlight.cursor = cursor;
+    highlight.format.setBackground(QColor(255, 236, 140));
+    highlight.format.setProperty(QTextFormat::FullWidthSelection, true);
+    m_templateView->setExtraSelections({highlight});
 }

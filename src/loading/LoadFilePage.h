@@ -4,13 +4,15 @@
 #include <QJsonArray>
 #include <QWizardPage>
 
+class CheckFindingsList;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class WizardState;
 
 // Picks a template or a tags file, has the questionnaire rebuilt from the matching UI file and shows
-// the template text. Widgets: "templateLabel", "templatePathEdit", "browseButton", "templateView".
+// the template text. Widgets: "templateLabel", "templatePathEdit", "browseButton", "templateView",
+// "checkButton" and "checkFindings".
 class LoadFilePage : public QWizardPage
 {
     Q_OBJECT
@@ -28,10 +30,16 @@ signals:
 
 public slots:
     void loadFile();
+    // Checks the loaded template and its UI file and lists what the check found.
+    void checkTemplate();
+    // Scrolls the template view to that line of the template text and highlights it.
+    void showTemplateLine(int index);
 
 private:
     WizardState& m_state;
     QLineEdit* m_templatePathEdit;
     QPushButton* m_browseButton;
     QTextEdit* m_templateView;
+    QPushButton* m_checkButton;
+    CheckFindingsList* m_checkFindings;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegExp>
+#include <QSet>
 #include <QTextStream>
 
 #include <new>
@@ -35,7 +36,8 @@ namespace {
         {
         }
 
-        Outcome readLines(const QString& path, QStringList& lines)
+        // numbers, when given, receives each kept line's number in the file.
+        Outcome readLines(const QString& path, QStringList& lines, QVector<int>* numbers = nullptr)
         {
             // A FIFO or a device would block or never end; a folder has no lines.
             const QFileInfo info(path);
@@ -50,6 +52,7 @@ namespace {
                 return Outcome::Unopenable;
             }
             QStringList read;
+            QVector<int> kept;
             qint64 chars = 0;
             int number = 0;
             QTextStream in(&file);
@@ -69,9 +72,15 @@ namespace {
                 }
                 if (!line.startsWith(QLatin1String(";;"))) {
                     read.append(line);
+                    if (numbers) {
+                        kept.append(number);
+                    }
                 }
             }
             lines = read;
+            if (numbers) {
+                *numbers = kept;
+            }
             return Outcome::Read;
         }
 
@@ -121,74 +130,120 @@ namespace {
         bool exists = false;
         bool readable = false;
         QStringList lines;
+        QVector<int> lineNumbers;
     };
 
     // Depth-first expansion: an included file's lines are expanded in place before the lines that
     // follow its include line, which is what repeated rescans from the top would produce, in one pass.
+    // With a source to fill, every line's origin and every include line met are recorded as well.
     class Expander
     {
     public:
-        Expander(const QString& folder, const QString& templatePath, Reader& reader)
+        Expander(const QString& folder, const QString& templatePath, Reader& reader, TemplateSource* source = nullptr)
             : m_folder(folder)
             , m_templatePath(templatePath)
             , m_reader(reader)
             , m_include(QStringLiteral("^\\s*#include\\s+(\\S+)"), Qt::CaseInsensitive)
+            , m_source(source)
         {
         }
 
-        // False when a limit was passed; the reader has the message.
-        bool expand(const QStringList& lines, int depth, QStringList& out)
+        // False when a limit was passed; the reader has the message. file and numbers say where the
+        // lines came from; they are only read when a source is filled.
+        bool expand(const QStringList& lines, int depth, QStringList& out, const QString& file = QString(),
+                    const QVector<int>& numbers = QVector<int>())
         {
-            for (const QString& line : lines) {
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString& line = lines.at(i);
+                const TemplateLineOrigin origin
+                    = m_source ? TemplateLineOrigin{file, numbers.value(i)} : TemplateLineOrigin();
                 QString name;
                 if (!includeName(line, name)) {
-                    if (!append(line, out)) {
+                    if (!append(line, out, origin)) {
                         return false;
                     }
                     continue;
                 }
-                const IncludedFile file = load(m_folder.filePath(name)); // a copy: expanding grows the cache
+                const QString target = m_folder.filePath(name);
+                const QString path = m_source ? QDir::cleanPath(target) : target;
+                const IncludedFile included = load(target); // a copy: expanding grows the cache
                 if (m_reader.failed()) {
                     return false;
                 }
-                if (!file.exists) {
-                    if (!append(QStringLiteral("; couldn't find #include ") + name, out)) {
+                if (!included.exists) {
+                    record(origin, name, path, TemplateInclude::Outcome::Missing);
+                    if (!append(QStringLiteral("; couldn't find #include ") + name, out, origin)) {
                         return false;
                     }
                     continue;
                 }
                 if (depth >= LoadingLimits::MaxIncludeDepth) {
+                    record(origin, name, path, TemplateInclude::Outcome::DepthLimit);
                     if (!append(QStringLiteral("; #include ") + name
                                     + QStringLiteral(" not expanded: nested more than ")
                                     + QString::number(LoadingLimits::MaxIncludeDepth) + QStringLiteral(" deep"),
-                                out)) {
+                                out, origin)) {
                         return false;
                     }
                     continue;
                 }
                 if (out.size() >= LoadingLimits::MaxExpandedLines) {
+                    record(origin, name, path, TemplateInclude::Outcome::SizeLimit);
                     if (!append(QStringLiteral("; #include ") + name
                                     + QStringLiteral(" not expanded: the template is too large"),
-                                out)) {
+                                out, origin)) {
                         return false;
                     }
                     continue;
                 }
-                if (file.readable && !expand(file.lines, depth + 1, out)) {
+                if (!included.readable) {
+                    record(origin, name, path, TemplateInclude::Outcome::Unreadable);
+                    continue;
+                }
+                record(origin, name, path, TemplateInclude::Outcome::Expanded);
+                m_open.append(path);
+                const bool expanded = expand(included.lines, depth + 1, out, path, included.lineNumbers);
+                m_open.removeLast();
+                if (!expanded) {
                     return false;
                 }
             }
             return true;
         }
 
+        // The main template is being expanded too: including it again is a cycle.
+        void open(const QString& path)
+        {
+            m_open.append(path);
+        }
+
     private:
-        bool append(const QString& line, QStringList& out)
+        bool append(const QString& line, QStringList& out, const TemplateLineOrigin& origin)
         {
             if (!m_reader.take(line, m_templatePath)) {
                 return false;
             }
             out.append(line);
+            if (m_source) {
+                m_source->origins.append(origin);
+            }
             return true;
+        }
+
+        void record(const TemplateLineOrigin& origin, const QString& name, const QString& path,
+                    TemplateInclude::Outcome outcome)
+        {
+            if (!m_source) {
+                return;
+            }
+            const bool cycle = m_open.contains(path);
+            const QString key = origin.file + QLatin1Char('\n') + QString::number(origin.line) + QLatin1Char('\n')
+                + QString::number(static_cast<int>(outcome)) + (cycle ? QLatin1Char('c') : QLatin1Char('-'));
+            if (m_recorded.contains(key)) {
+                return;
+            }
+            m_recorded.insert(key);
+            m_source->includes.append({origin, name, path, outcome, cycle});
         }
 
         bool includeName(const QString& line, QString& name)
@@ -214,7 +269,9 @@ namespace {
             if (found == m_files.end()) {
                 IncludedFile file;
                 file.exists = QFileInfo::exists(path);
-                file.readable = file.exists && m_reader.readLines(path, file.lines) == Reader::Outcome::Read;
+                file.readable = file.exists
+                    && m_reader.readLines(path, file.lines, m_source ? &file.lineNumbers : nullptr)
+                        == Reader::Outcome::Read;
                 found = m_files.insert(path, file);
             }
             return found.value();
@@ -225,6 +282,9 @@ namespace {
         Reader& m_reader;
         QRegExp m_include;
         QHash<QString, IncludedFile> m_files;
+        TemplateSource* m_source;
+        QStringList m_open; // the files being expanded, outermost first
+        QSet<QString> m_recorded;
     };
 
     QString outOfMemory(const QString& path)
@@ -250,6 +310,36 @@ bool TemplateReader::readTemplate(const QString& path, QStringList& lines, QStri
             expanded.reserve(raw.size());
             if (Expander(QFileInfo(path).absolutePath(), path, reader).expand(raw, 0, expanded)) {
                 lines = expanded;
+                return true;
+            }
+        }
+        if (error) {
+            *error = reader.error();
+        }
+    } catch (const std::bad_alloc&) {
+        if (error) {
+            *error = outOfMemory(path);
+        }
+    }
+    return false;
+}
+
+bool TemplateReader::readTemplate(const QString& path, TemplateSource& source, QString* error, const Limits& limits)
+{
+    try {
+        Reader reader(limits);
+        QStringList raw;
+        QVector<int> numbers;
+        if (reader.readLines(path, raw, &numbers) == Reader::Outcome::Read) {
+            const QFileInfo info(path);
+            const QString file = QDir::cleanPath(info.absoluteFilePath());
+            TemplateSource read;
+            read.lines.reserve(raw.size());
+            read.origins.reserve(raw.size());
+            Expander expander(info.absolutePath(), path, reader, &read);
+            expander.open(file);
+            if (expander.expand(raw, 0, read.lines, file, numbers)) {
+                source = read;
                 return true;
             }
         }

@@ -9,12 +9,17 @@
 
 UiFile UiFile::read(const QString& path)
 {
+    return fromData(readData(path));
+}
+
+QByteArray UiFile::readData(const QString& path)
+{
     QByteArray data;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         data = file.read(MaxBytes);
     }
-    return fromData(data);
+    return data;
 }
 
 UiFile UiFile::fromData(const QByteArray& data)

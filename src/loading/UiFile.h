@@ -24,6 +24,8 @@ public:
 
     // A file that cannot be opened reads as empty text.
     static UiFile read(const QString& path);
+    // The bytes read() parses.
+    static QByteArray readData(const QString& path);
     // The UI file that belongs to a template: in the template's folder, the template's name up to its
     // first "." followed by ".ui" (rack.east.template needs rack.ui).
     static QString matchingName(const QString& templatePath);

@@ -8,8 +8,11 @@ FieldValidator FieldValidator::fromText(const QString& text)
     QRegExp range(QStringLiteral("int\\s*:\\s*(-?\\d+)\\s*,\\s*(-?\\d+)"));
     if (range.indexIn(text) != -1) {
         validator.m_kind = Kind::IntRange;
-        validator.m_bottom = range.cap(1).toInt();
-        validator.m_top = range.cap(2).toInt();
+        bool bottomOk = false;
+        bool topOk = false;
+        validator.m_bottom = range.cap(1).toInt(&bottomOk);
+        validator.m_top = range.cap(2).toInt(&topOk);
+        validator.m_boundsAreNumbers = bottomOk && topOk;
     } else {
         validator.m_kind = Kind::RegExp;
         validator.m_regExp = QRegExp(text, Qt::CaseSensitive, QRegExp::RegExp);
@@ -35,6 +38,11 @@ int FieldValidator::top() const
 QString FieldValidator::pattern() const
 {
     return m_regExp.pattern();
+}
+
+bool FieldValidator::boundsAreNumbers() const
+{
+    return m_boundsAreNumbers;
 }
 
 bool FieldValidator::isValid() const

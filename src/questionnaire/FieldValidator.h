@@ -22,6 +22,8 @@ public:
     Kind kind() const;
     int bottom() const;
     int top() const;
+    // False when a bound does not fit in an int; it then reads as 0.
+    bool boundsAreNumbers() const;
     QString pattern() const;
     // False for a regular expression that does not compile; such a validator accepts nothing.
     bool isValid() const;
@@ -35,5 +37,6 @@ private:
     Kind m_kind = Kind::None;
     int m_bottom = 0;
     int m_top = 0;
+    bool m_boundsAreNumbers = true;
     QRegExp m_regExp;
 };

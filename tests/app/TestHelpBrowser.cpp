@@ -2,6 +2,7 @@
 
 #include "app/HelpBrowser.h"
 #include "app/Plenwick.h"
+#include "check/TemplateCheck.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,6 +73,7 @@ namespace {
                                              QStringLiteral("Template syntax"),
                                              QStringLiteral("The tags file"),
                                              QStringLiteral("Creating several files"),
+                                             QStringLiteral("Checking a template"),
                                              QStringLiteral("Customising the wizard"),
                                              QStringLiteral("Version history")};
         return headings;
@@ -174,6 +176,11 @@ void TestHelpBrowser::guideMentionsEveryKeyAndDirective_data()
     QTest::newRow("tags line") << QStringLiteral("The tags file") << QStringLiteral("%LAN_IP% 192.168.0.2");
     QTest::newRow("marker") << QStringLiteral("Creating several files") << QStringLiteral(">>> %FILENAME%");
     QTest::newRow("marker ext") << QStringLiteral("Creating several files") << QStringLiteral("%EXT%");
+    const QString check = QStringLiteral("Checking a template");
+    for (const QString& code : TemplateCheck::codes()) {
+        QTest::newRow(qPrintable(code)) << check << code;
+    }
+    QTest::newRow("check command") << check << QStringLiteral("plenwick-render --check");
     const QString custom = QStringLiteral("Customising the wizard");
     for (const char* needle :
          {"intro.txt", "version.txt", "support.txt", "welcome.png", "logo.png", "130 by 430", "150 by 40"}) {

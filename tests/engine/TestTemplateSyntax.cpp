@@ -24,6 +24,7 @@ private:
         int kind = 0;
         QString first;
         QString second;
+        int end = 0; // where the match ends
     };
 
     static Reference referenceDirective(const QString& line);
@@ -58,7 +59,7 @@ TestTemplateSyntax::Reference TestTemplateSyntax::referenceDirective(const QStri
     for (int i = 0; i < 14; ++i) {
         QRegExp rx(QString::fromLatin1(forms[i].pattern), forms[i].cs);
         if (rx.indexIn(line) >= 0) {
-            return {i + 1, rx.cap(1), rx.cap(i == 0 ? 3 : 2)};
+            return {i + 1, rx.cap(1), rx.cap(i == 0 ? 3 : 2), rx.matchedLength()};
         }
     }
     return {};
@@ -68,15 +69,18 @@ QString TestTemplateSyntax::compareDirective(const QString& line)
 {
     const Reference expected = referenceDirective(line);
     const TemplateSyntax::Directive actual = TemplateSyntax::parseDirective(line);
-    if (expected.kind == actual.kind && expected.first == actual.first && expected.second == actual.second) {
+    if (expected.kind == actual.kind && expected.first == actual.first && expected.second == actual.second
+        && (expected.kind == 0 || expected.end == actual.end)) {
         return QString();
     }
-    return QStringLiteral("line '%1': QRegExp form %2 ('%3', '%4'), scanner form %5 ('%6', '%7')")
+    return QStringLiteral("line '%1': QRegExp form %2 ('%3', '%4', end %5), scanner form %6 ('%7', '%8', end %9)")
         .arg(line)
         .arg(expected.kind)
         .arg(expected.first, expected.second)
+        .arg(expected.end)
         .arg(int(actual.kind))
-        .arg(actual.first, actual.second);
+        .arg(actual.first, actual.second)
+        .arg(actual.end);
 }
 
 QString TestTemplateSyntax::compareScanners(const QString& line)
