@@ -396,71 +396,72 @@ void TestTemplateReader::lineLimitItself()
     QCOMPARE(lines.size(), 1);
     QVERIFY(!TemplateReader::readTemplate(path(QStringLiteral("past.template")), lines, &error));
     QVERIFY2(error.endsWith(QStringLiteral("is longer than 1 MiB")), qPrintable(error));
-    void TestTemplateReader::originsThroughTwoLevels()
-    {
-        write(QStringLiteral("main.template"),
-              QStringLiteral(";; c\na\n#include sub/one.inc\nb\n#include nothere.inc\n#include sub/two.inc\n"));
-        write(QStringLiteral("sub/one.inc"), QStringLiteral("x\n;; c\n#include sub/two.inc\ny\n"));
-        write(QStringLiteral("sub/two.inc"), QStringLiteral(";; c\n;; c\nz\n"));
-        const QString main = QDir::cleanPath(path(QStringLiteral("main.template")));
-        const QString one = QDir::cleanPath(path(QStringLiteral("sub/one.inc")));
-        const QString two = QDir::cleanPath(path(QStringLiteral("sub/two.inc")));
+}
 
-        TemplateSource source;
-        QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("main.template")), source));
-        QCOMPARE(source.lines,
-                 QStringList({QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("y"),
-                              QStringLiteral("b"), QStringLiteral("; couldn't find #include nothere.inc"),
-                              QStringLiteral("z")}));
-        QStringList origins;
-        for (const TemplateLineOrigin& origin : source.origins) {
-            origins.append(QStringLiteral("%1:%2").arg(origin.file).arg(origin.line));
-        }
-        const auto at = [](const QString& file, int line) { return QStringLiteral("%1:%2").arg(file).arg(line); };
-        QCOMPARE(origins,
-                 QStringList({at(main, 2), at(one, 1), at(two, 3), at(one, 4), at(main, 4), at(main, 5), at(two, 3)}));
+void TestTemplateReader::originsThroughTwoLevels()
+{
+    write(QStringLiteral("main.template"),
+          QStringLiteral(";; c\na\n#include sub/one.inc\nb\n#include nothere.inc\n#include sub/two.inc\n"));
+    write(QStringLiteral("sub/one.inc"), QStringLiteral("x\n;; c\n#include sub/two.inc\ny\n"));
+    write(QStringLiteral("sub/two.inc"), QStringLiteral(";; c\n;; c\nz\n"));
+    const QString main = QDir::cleanPath(path(QStringLiteral("main.template")));
+    const QString one = QDir::cleanPath(path(QStringLiteral("sub/one.inc")));
+    const QString two = QDir::cleanPath(path(QStringLiteral("sub/two.inc")));
 
-        QStringList includes;
-        for (const TemplateInclude& include : source.includes) {
-            includes.append(QStringLiteral("%1 %2 %3 %4")
-                                .arg(at(include.origin.file, include.origin.line), include.name)
-                                .arg(static_cast<int>(include.outcome))
-                                .arg(include.cycle));
-        }
-        const auto expanded = static_cast<int>(TemplateInclude::Outcome::Expanded);
-        const auto missing = static_cast<int>(TemplateInclude::Outcome::Missing);
-        QCOMPARE(includes,
-                 QStringList({QStringLiteral("%1 sub/one.inc %2 0").arg(at(main, 3)).arg(expanded),
-                              QStringLiteral("%1 sub/two.inc %2 0").arg(at(one, 3)).arg(expanded),
-                              QStringLiteral("%1 nothere.inc %2 0").arg(at(main, 5)).arg(missing),
-                              QStringLiteral("%1 sub/two.inc %2 0").arg(at(main, 6)).arg(expanded)}));
+    TemplateSource source;
+    QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("main.template")), source));
+    QCOMPARE(source.lines,
+             QStringList({QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("z"), QStringLiteral("y"),
+                          QStringLiteral("b"), QStringLiteral("; couldn't find #include nothere.inc"),
+                          QStringLiteral("z")}));
+    QStringList origins;
+    for (const TemplateLineOrigin& origin : source.origins) {
+        origins.append(QStringLiteral("%1:%2").arg(origin.file).arg(origin.line));
     }
+    const auto at = [](const QString& file, int line) { return QStringLiteral("%1:%2").arg(file).arg(line); };
+    QCOMPARE(origins,
+             QStringList({at(main, 2), at(one, 1), at(two, 3), at(one, 4), at(main, 4), at(main, 5), at(two, 3)}));
 
-    void TestTemplateReader::includesOfACycle()
-    {
-        write(QStringLiteral("a.template"), QStringLiteral("#include b.inc\n"));
-        write(QStringLiteral("b.inc"), QStringLiteral("b\n#include a.template\n"));
-        TemplateSource source;
-        QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("a.template")), source));
-        QCOMPARE(source.lines, TemplateReader::readTemplate(path(QStringLiteral("a.template"))));
-
-        // Each include line is listed once per outcome, however often the cycle passes it.
-        QStringList seen;
-        for (const TemplateInclude& include : source.includes) {
-            seen.append(QStringLiteral("%1:%2 %3 %4")
-                            .arg(QFileInfo(include.origin.file).fileName())
-                            .arg(include.origin.line)
+    QStringList includes;
+    for (const TemplateInclude& include : source.includes) {
+        includes.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(at(include.origin.file, include.origin.line), include.name)
                             .arg(static_cast<int>(include.outcome))
                             .arg(include.cycle));
-        }
-        const auto expanded = static_cast<int>(TemplateInclude::Outcome::Expanded);
-        const auto depth = static_cast<int>(TemplateInclude::Outcome::DepthLimit);
-        QCOMPARE(seen,
-                 QStringList({QStringLiteral("a.template:1 %1 0").arg(expanded),
-                              QStringLiteral("b.inc:2 %1 1").arg(expanded),
-                              QStringLiteral("a.template:1 %1 1").arg(expanded),
-                              QStringLiteral("a.template:1 %1 1").arg(depth)}));
     }
+    const auto expanded = static_cast<int>(TemplateInclude::Outcome::Expanded);
+    const auto missing = static_cast<int>(TemplateInclude::Outcome::Missing);
+    QCOMPARE(includes,
+             QStringList({QStringLiteral("%1 sub/one.inc %2 0").arg(at(main, 3)).arg(expanded),
+                          QStringLiteral("%1 sub/two.inc %2 0").arg(at(one, 3)).arg(expanded),
+                          QStringLiteral("%1 nothere.inc %2 0").arg(at(main, 5)).arg(missing),
+                          QStringLiteral("%1 sub/two.inc %2 0").arg(at(main, 6)).arg(expanded)}));
+}
 
-    QTEST_GUILESS_MAIN(TestTemplateReader)
+void TestTemplateReader::includesOfACycle()
+{
+    write(QStringLiteral("a.template"), QStringLiteral("#include b.inc\n"));
+    write(QStringLiteral("b.inc"), QStringLiteral("b\n#include a.template\n"));
+    TemplateSource source;
+    QVERIFY(TemplateReader::readTemplate(path(QStringLiteral("a.template")), source));
+    QCOMPARE(source.lines, TemplateReader::readTemplate(path(QStringLiteral("a.template"))));
+
+    // Each include line is listed once per outcome, however often the cycle passes it.
+    QStringList seen;
+    for (const TemplateInclude& include : source.includes) {
+        seen.append(QStringLiteral("%1:%2 %3 %4")
+                        .arg(QFileInfo(include.origin.file).fileName())
+                        .arg(include.origin.line)
+                        .arg(static_cast<int>(include.outcome))
+                        .arg(include.cycle));
+    }
+    const auto expanded = static_cast<int>(TemplateInclude::Outcome::Expanded);
+    const auto depth = static_cast<int>(TemplateInclude::Outcome::DepthLimit);
+    QCOMPARE(seen,
+             QStringList(
+                 {QStringLiteral("a.template:1 %1 0").arg(expanded), QStringLiteral("b.inc:2 %1 1").arg(expanded),
+                  QStringLiteral("a.template:1 %1 1").arg(expanded), QStringLiteral("a.template:1 %1 1").arg(depth)}));
+}
+
+QTEST_GUILESS_MAIN(TestTemplateReader)
 #include "TestTemplateReader.moc"
