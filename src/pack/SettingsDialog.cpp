@@ -18,72 +18,85 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 {
     setWindowTitle(tr("Settings"));
 
-    noPackRadio = new QRadioButton(QStringLiteral("No Template Pack"), this);
-    localPackRadio = new QRadioButton(QStringLiteral("Local Template Pack"), this);
-    remotePackRadio = new QRadioButton(QStringLiteral("Remote Template Pack"), this);
+    m_noPackRadio = new QRadioButton(tr("No Template Pack"), this);
+    m_noPackRadio->setObjectName(QStringLiteral("noPackRadio"));
+    m_localPackRadio = new QRadioButton(tr("Local Template Pack"), this);
+    m_localPackRadio->setObjectName(QStringLiteral("localPackRadio"));
+    m_remotePackRadio = new QRadioButton(tr("Remote Template Pack"), this);
+    m_remotePackRadio->setObjectName(QStringLiteral("remotePackRadio"));
 
-    urlLabel = new QLabel(QStringLiteral("URL:        "), this);
-    urlEdit = new QLineEdit(templateUrl(), this);
-    urlLabel->setBuddy(urlEdit);
-    urlEdit->setToolTip(QStringLiteral("URL of the template pack"));
+    m_urlLabel = new QLabel(tr("URL:        "), this);
+    m_urlLabel->setObjectName(QStringLiteral("urlLabel"));
+    m_urlEdit = new QLineEdit(templateUrl(), this);
+    m_urlEdit->setObjectName(QStringLiteral("urlEdit"));
+    m_urlLabel->setBuddy(m_urlEdit);
+    m_urlEdit->setToolTip(tr("URL of the template pack"));
 
-    usernameLabel = new QLabel(QStringLiteral("Username:    "), this);
-    usernameEdit = new QLineEdit(templateAuthUsername(), this);
-    usernameLabel->setBuddy(usernameEdit);
-    usernameEdit->setToolTip(QStringLiteral("Authentication username"));
+    m_usernameLabel = new QLabel(tr("Username:    "), this);
+    m_usernameLabel->setObjectName(QStringLiteral("usernameLabel"));
+    m_usernameEdit = new QLineEdit(templateAuthUsername(), this);
+    m_usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
+    m_usernameLabel->setBuddy(m_usernameEdit);
+    m_usernameEdit->setToolTip(tr("Authentication username"));
 
-    passwordLabel = new QLabel(QStringLiteral("Password:    "), this);
-    passwordEdit = new QLineEdit(templateAuthPassword(), this);
-    passwordEdit->setEchoMode(QLineEdit::Password);
-    passwordLabel->setBuddy(passwordEdit);
-    passwordEdit->setToolTip(QStringLiteral("Authentication password"));
+    m_passwordLabel = new QLabel(tr("Password:    "), this);
+    m_passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
+    m_passwordEdit = new QLineEdit(templateAuthPassword(), this);
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordLabel->setBuddy(m_passwordEdit);
+    m_passwordEdit->setToolTip(tr("Authentication password"));
 
-    pathLabel = new QLabel(QStringLiteral("Path:    "), this);
-    pathEdit = new QLineEdit(templatePackPath(), this);
-    pathLabel->setBuddy(pathEdit);
-    pathEdit->setToolTip(QStringLiteral("Path of the template pack"));
+    m_pathLabel = new QLabel(tr("Path:    "), this);
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    m_pathEdit = new QLineEdit(templatePackPath(), this);
+    m_pathEdit->setObjectName(QStringLiteral("pathEdit"));
+    m_pathLabel->setBuddy(m_pathEdit);
+    m_pathEdit->setToolTip(tr("Path of the template pack"));
 
-    browseButton = new QPushButton(QStringLiteral("..."), this);
+    m_browseButton = new QPushButton(tr("..."), this);
+    m_browseButton->setObjectName(QStringLiteral("browseButton"));
 
-    connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::loadFile);
-    connect(noPackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
-    connect(localPackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
-    connect(remotePackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
+    connect(m_browseButton, &QPushButton::clicked, this, &SettingsDialog::loadFile);
+    connect(m_noPackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
+    connect(m_localPackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
+    connect(m_remotePackRadio, &QRadioButton::toggled, this, &SettingsDialog::updateMode);
 
     switch (templateMode()) {
     case PackSource::None:
-        noPackRadio->setChecked(true);
+        m_noPackRadio->setChecked(true);
         break;
     case PackSource::Local:
-        localPackRadio->setChecked(true);
+        m_localPackRadio->setChecked(true);
         break;
     case PackSource::Remote:
-        remotePackRadio->setChecked(true);
+        m_remotePackRadio->setChecked(true);
         break;
     }
 
     auto* frame = new QGroupBox(this);
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(noPackRadio, 0, 0, 1, 2);
-    grid->addWidget(localPackRadio, 1, 0, 1, 2);
-    grid->addWidget(pathLabel, 2, 0);
-    grid->addWidget(pathEdit, 2, 1);
-    grid->addWidget(browseButton, 2, 2);
-    grid->addWidget(remotePackRadio, 3, 0, 1, 2);
-    grid->addWidget(urlLabel, 4, 0);
-    grid->addWidget(urlEdit, 4, 1, 1, 2);
-    grid->addWidget(usernameLabel, 5, 0);
-    grid->addWidget(usernameEdit, 5, 1);
-    grid->addWidget(passwordLabel, 6, 0);
-    grid->addWidget(passwordEdit, 6, 1);
+    grid->addWidget(m_noPackRadio, 0, 0, 1, 2);
+    grid->addWidget(m_localPackRadio, 1, 0, 1, 2);
+    grid->addWidget(m_pathLabel, 2, 0);
+    grid->addWidget(m_pathEdit, 2, 1);
+    grid->addWidget(m_browseButton, 2, 2);
+    grid->addWidget(m_remotePackRadio, 3, 0, 1, 2);
+    grid->addWidget(m_urlLabel, 4, 0);
+    grid->addWidget(m_urlEdit, 4, 1, 1, 2);
+    grid->addWidget(m_usernameLabel, 5, 0);
+    grid->addWidget(m_usernameEdit, 5, 1);
+    grid->addWidget(m_passwordLabel, 6, 0);
+    grid->addWidget(m_passwordEdit, 6, 1);
 
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
+    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(frame, 0, 0);
-    layout->addWidget(buttonBox, 1, 0);
+    layout->addWidget(m_buttonBox, 1, 0);
 }
 
 QString SettingsDialog::templateUrl()
@@ -143,14 +156,14 @@ void SettingsDialog::setDevicePassword(const QString& password)
 
 void SettingsDialog::accept()
 {
-    Settings::setValue(Settings::Key::TemplateUrl, urlEdit->text().trimmed());
-    Settings::setValue(Settings::Key::TemplateAuthUsername, usernameEdit->text().trimmed());
-    Settings::setValue(Settings::Key::TemplateAuthPassword, passwordEdit->text().trimmed());
-    Settings::setValue(Settings::Key::TemplatePath, pathEdit->text().trimmed());
+    Settings::setValue(Settings::Key::TemplateUrl, m_urlEdit->text().trimmed());
+    Settings::setValue(Settings::Key::TemplateAuthUsername, m_usernameEdit->text().trimmed());
+    Settings::setValue(Settings::Key::TemplateAuthPassword, m_passwordEdit->text().trimmed());
+    Settings::setValue(Settings::Key::TemplatePath, m_pathEdit->text().trimmed());
     PackSource source = PackSource::None;
-    if (localPackRadio->isChecked()) {
+    if (m_localPackRadio->isChecked()) {
         source = PackSource::Local;
-    } else if (remotePackRadio->isChecked()) {
+    } else if (m_remotePackRadio->isChecked()) {
         source = PackSource::Remote;
     }
     Settings::setTemplateMode(source);
@@ -159,13 +172,13 @@ void SettingsDialog::accept()
 
 void SettingsDialog::updateMode()
 {
-    const bool local = localPackRadio->isChecked();
-    const bool remote = remotePackRadio->isChecked();
-    pathEdit->setEnabled(local);
-    browseButton->setEnabled(local);
-    urlEdit->setEnabled(remote);
-    usernameEdit->setEnabled(remote);
-    passwordEdit->setEnabled(remote);
+    const bool local = m_localPackRadio->isChecked();
+    const bool remote = m_remotePackRadio->isChecked();
+    m_pathEdit->setEnabled(local);
+    m_browseButton->setEnabled(local);
+    m_urlEdit->setEnabled(remote);
+    m_usernameEdit->setEnabled(remote);
+    m_passwordEdit->setEnabled(remote);
 }
 
 void SettingsDialog::loadFile()
@@ -173,6 +186,6 @@ void SettingsDialog::loadFile()
     const QString fileName
         = Prompts::openFileName(this, tr("Load Template Pack"), QString(), tr("Template packs (*.zip);;All (*.*)"));
     if (!fileName.isEmpty()) {
-        pathEdit->setText(fileName);
+        m_pathEdit->setText(fileName);
     }
 }

@@ -36,19 +36,17 @@ public slots:
     void loadFile();
 
 private:
-    friend class TestSettingsDialog;
-
-    QLabel* urlLabel;
-    QLabel* usernameLabel;
-    QLabel* passwordLabel;
-    QLabel* pathLabel;
-    QLineEdit* urlEdit;
-    QLineEdit* usernameEdit;
-    QLineEdit* passwordEdit;
-    QLineEdit* pathEdit;
-    QRadioButton* noPackRadio;
-    QRadioButton* localPackRadio;
-    QRadioButton* remotePackRadio;
-    QPushButton* browseButton;
-    QDialogButtonBox* buttonBox;
+    QLabel* m_urlLabel = nullptr;
+    QLabel* m_usernameLabel = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    QLineEdit* m_urlEdit = nullptr;
+    QLineEdit* m_usernameEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QLineEdit* m_pathEdit = nullptr;
+    QRadioButton* m_noPackRadio = nullptr;
+    QRadioButton* m_localPackRadio = nullptr;
+    QRadioButton* m_remotePackRadio = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
 };

@@ -133,41 +133,43 @@ void TestSettingsDialog::gridPlacesEveryWidget()
     auto* frame = dialog.findChild<QGroupBox*>();
     QVERIFY(frame);
     QVERIFY(frame->title().isEmpty());
-    QVERIFY(outer->indexOf(frame) >= 0 && outer->indexOf(dialog.buttonBox) >= 0);
+    auto* buttonBox = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(outer->indexOf(frame) >= 0 && outer->indexOf(buttonBox) >= 0);
     int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
     outer->getItemPosition(outer->indexOf(frame), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({0, 0}));
-    outer->getItemPosition(outer->indexOf(dialog.buttonBox), &row, &column, &rowSpan, &columnSpan);
+    outer->getItemPosition(outer->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({1, 0}));
 
     auto* grid = qobject_cast<QGridLayout*>(frame->layout());
     QVERIFY(grid);
     // clang-format off
-    const QList<QPair<QWidget*, QList<int>>> expected = {
-        {dialog.noPackRadio,     {0, 0, 1, 2}},
-        {dialog.localPackRadio,  {1, 0, 1, 2}},
-        {dialog.pathLabel,       {2, 0, 1, 1}},
-        {dialog.pathEdit,        {2, 1, 1, 1}},
-        {dialog.browseButton,    {2, 2, 1, 1}},
-        {dialog.remotePackRadio, {3, 0, 1, 2}},
-        {dialog.urlLabel,        {4, 0, 1, 1}},
-        {dialog.urlEdit,         {4, 1, 1, 2}},
-        {dialog.usernameLabel,   {5, 0, 1, 1}},
-        {dialog.usernameEdit,    {5, 1, 1, 1}},
-        {dialog.passwordLabel,   {6, 0, 1, 1}},
-        {dialog.passwordEdit,    {6, 1, 1, 1}},
+    const QList<QPair<QString, QList<int>>> expected = {
+        {QStringLiteral("noPackRadio"),     {0, 0, 1, 2}},
+        {QStringLiteral("localPackRadio"),  {1, 0, 1, 2}},
+        {QStringLiteral("pathLabel"),       {2, 0, 1, 1}},
+        {QStringLiteral("pathEdit"),        {2, 1, 1, 1}},
+        {QStringLiteral("browseButton"),    {2, 2, 1, 1}},
+        {QStringLiteral("remotePackRadio"), {3, 0, 1, 2}},
+        {QStringLiteral("urlLabel"),        {4, 0, 1, 1}},
+        {QStringLiteral("urlEdit"),         {4, 1, 1, 2}},
+        {QStringLiteral("usernameLabel"),   {5, 0, 1, 1}},
+        {QStringLiteral("usernameEdit"),    {5, 1, 1, 1}},
+        {QStringLiteral("passwordLabel"),   {6, 0, 1, 1}},
+        {QStringLiteral("passwordEdit"),    {6, 1, 1, 1}},
     };
     // clang-format on
     for (const auto& item : expected) {
-        const int index = grid->indexOf(item.first);
-        QVERIFY2(index >= 0, qPrintable(item.first->objectName()));
+        const int index = grid->indexOf(dialog.findChild<QWidget*>(item.first));
+        QVERIFY2(index >= 0, qPrintable(item.first));
         grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
         QCOMPARE(QList<int>({row, column, rowSpan, columnSpan}), item.second);
     }
-    QCOMPARE(dialog.urlLabel->buddy(), dialog.urlEdit);
-    QCOMPARE(dialog.usernameLabel->buddy(), dialog.usernameEdit);
-    QCOMPARE(dialog.passwordLabel->buddy(), dialog.passwordEdit);
-    QCOMPARE(dialog.pathLabel->buddy(), dialog.pathEdit);
+    for (const char* field : {"url", "username", "password", "path"}) {
+        const QString name = QString::fromLatin1(field);
+        QCOMPARE(dialog.findChild<QLabel*>(name + QStringLiteral("Label"))->buddy(),
+                 dialog.findChild<QWidget*>(name + QStringLiteral("Edit")));
+    }
 }
 
 void TestSettingsDialog::openInStoredMode_data()
