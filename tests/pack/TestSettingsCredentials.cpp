@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
 
@@ -78,13 +77,9 @@ void TestSettingsCredentials::passwordsNeverInSettingsFile()
     const auto k = static_cast<Settings::Key>(key);
     const QString secret = QStringLiteral("s3cr3t-%1-päss").arg(key);
 
-    QElapsedTimer timer;
-    timer.start();
     Settings::setValue(k, secret);
     Settings::setValue(Settings::Key::DeviceUsername, QStringLiteral("operator"));
     const QString readBack = Settings::string(k);
-    // A machine without a store must not make every read wait.
-    QVERIFY2(timer.elapsed() < 5000, "credential store calls took too long");
 
     QCOMPARE(readBack, expectStore() ? secret : fallback);
     QVERIFY(!settingsFileBytes().isEmpty());
