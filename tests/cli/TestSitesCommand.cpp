@@ -2,6 +2,7 @@
 #include "TestIsolation.h"
 
 #include "cli/RenderCommand.h"
+#include "sites/SiteRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -70,6 +71,7 @@ private slots:
     void usageErrors();
     void loadTwoDevicesOneRefusesLogin();
     void silentDevicesHoldUpNoOther();
+    void exampleSheets();
 
 private:
     Run run(const QStringList& args, const QByteArray& input = QByteArray());
@@ -308,6 +310,35 @@ void TestSitesCommand::silentDevicesHoldUpNoOther()
                             "row 4 site-2.ini: load failed: no answer from the device\n"
                             "row 5 site-3.ini: loaded\n"));
     QCOMPARE(silentSeenWhenGoodAsked, 3);
+}
+
+// The sheets the README shows, over the SBC example they were written for.
+void TestSitesCommand::exampleSheets()
+{
+    const QString examples = QStringLiteral(PLENWICK_TEST_DATA_DIR "/../../examples");
+    const QString sbc = examples + QStringLiteral("/pack/SBC/velmorin-sbc.template");
+    const Run result = run({QStringLiteral("--sites"), examples + QStringLiteral("/sites/sbc-sites.csv"),
+                            QStringLiteral("-o"), path(QStringLiteral("out")), sbc});
+    QVERIFY2(result.code == 0, qPrintable(result.out + result.err));
+    QCOMPARE(result.out,
+             QStringLiteral("row 2 sbc-berlin.ini: written\n"
+                            "row 3 sbc-hamburg.ini: written\n"
+                            "row 4 sbc-munich.ini: written\n"
+                            "row 5 sbc-koeln.ini: written\n"));
+    QVERIFY(readAll(QStringLiteral("out/sbc-hamburg.ini")).contains("voice.bluefen.example"));
+
+    // The loading sheet is the same with the device column; its rows pass the same checks.
+    SiteBase base;
+    QVERIFY(SiteBase::open(sbc, QString(), base, nullptr));
+    const CsvResult sheet = CsvReader::readFile(examples + QStringLiteral("/sites/sbc-sites-devices.csv"));
+    QVERIFY(sheet.ok());
+    SiteRun::Options options;
+    options.folder = path(QStringLiteral("devices"));
+    options.loadColumn = QStringLiteral("DEVICE");
+    SiteRun sites(base, sheet.sheet, options);
+    QCOMPARE(sites.prepare(), QString());
+    QCOMPARE(sites.write(), 4);
+    QCOMPARE(sites.rows().first().host, QStringLiteral("192.0.2.11"));
 }
 
 QTEST_GUILESS_MAIN(TestSitesCommand)
