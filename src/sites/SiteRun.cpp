@@ -113,7 +113,9 @@ void SiteRun::renderRow(const CsvRow& csvRow, SiteRow& row) const
     for (const auto& answer : answers) {
         if (questionnaire.setValue(answer.first, answer.second) == 0) {
             // Only a combo box turns a value down: the column itself was checked against the fields.
-            row.outcome.message = tr("%1: \"%2\" is not one of the field's choices").arg(answer.first, answer.second);
+            row.outcome.message = tr("%1: the field does not offer the value '%2'; it offers: '%3'")
+                                      .arg(answer.first, answer.second,
+                                           questionnaire.offeredValues(answer.first).join(QLatin1String("', '")));
             return;
         }
     }

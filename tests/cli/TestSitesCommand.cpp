@@ -325,7 +325,9 @@ void TestSitesCommand::exampleSheets()
                             "row 3 sbc-hamburg.ini: written\n"
                             "row 4 sbc-munich.ini: written\n"
                             "row 5 sbc-koeln.ini: written\n"));
-    QVERIFY(readAll(QStringLiteral("out/sbc-hamburg.ini")).contains("voice.bluefen.example"));
+    // Only that row turns the second carrier on.
+    QVERIFY(readAll(QStringLiteral("out/sbc-hamburg.ini")).contains("PS-Carrier2"));
+    QVERIFY(!readAll(QStringLiteral("out/sbc-berlin.ini")).contains("PS-Carrier2"));
 
     // The loading sheet is the same with the device column; its rows pass the same checks.
     SiteBase base;

@@ -120,7 +120,12 @@ void TestSiteRun::rows_data()
         << QStringList{"report.csv", "z.ini", "z.tags"};
     QTest::newRow("combo box value that is no choice")
         << QByteArray("NAME,EXTRA\nsite-a,maybe\nsite-b,no\n") << QString() << Answers()
-        << Outcomes{{"refused", "", "EXTRA: \"maybe\" is not one of the field's choices"},
+        << Outcomes{{"refused", "", "EXTRA: the field does not offer the value 'maybe'; it offers: 'no', 'yes'"},
+                    {"written", "site-b.ini", ""}}
+        << QStringList{"report.csv", "site-b.ini", "site-b.tags"};
+    QTest::newRow("line break in a quoted cell")
+        << QByteArray("NAME,NOTE\nsite-a,\"two\nlines\"\nsite-b,one line\n") << QString() << Answers()
+        << Outcomes{{"refused", "", "Basics: 'Comment' (NOTE) must not hold a line break"},
                     {"written", "site-b.ini", ""}}
         << QStringList{"report.csv", "site-b.ini", "site-b.tags"};
     QTest::newRow("page shown by a cell checks its own fields")
@@ -158,13 +163,16 @@ void TestSiteRun::rows()
     QCOMPARE(got.size(), outcomes.size());
     bool anyRefused = false;
     for (int i = 0; i < got.size(); ++i) {
-        QCOMPARE(got.at(i).row, i + 2);
+        QCOMPARE(got.at(i).row, csv.sheet.rows.at(i).line);
         QCOMPARE(SiteReport::statusText(got.at(i).status), outcomes.at(i).status);
         QCOMPARE(got.at(i).name, outcomes.at(i).name);
         QCOMPARE(got.at(i).message, outcomes.at(i).message);
         anyRefused = anyRefused || got.at(i).status == SiteOutcome::Refused;
     }
     QCOMPARE(run.anyRefused(), anyRefused);
+    if (QTest::currentDataTag() == QByteArray("line break in a quoted cell")) {
+        QCOMPARE(got.at(1).row, 4); // the row after a two-line cell starts two lines on
+    }
     QCOMPARE(folderEntries(), files);
 
     QFile report(run.reportPath());
