@@ -4,6 +4,7 @@
 #include "app/WizardState.h"
 #include "check/TemplateCheck.h"
 #include "cli/CliLimits.h"
+#include "cli/SitesCommand.h"
 #include "device/DeviceSession.h"
 #include "engine/TemplateEngine.h"
 #include "loading/TemplateReader.h"
@@ -72,6 +73,7 @@ namespace {
             return code;
         }
         bool readPassword(const QString& file, QString& password, QString& error);
+        int runSites(const QCommandLineParser& parser, const QList<QPair<QString, QString>>& sets, int timeoutSeconds);
         int load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
                  int timeoutSeconds);
         int check(const QString& templatePath, bool json);
@@ -119,8 +121,24 @@ namespace {
         const QCommandLineOption formatOption(QStringLiteral("format"),
                                               QStringLiteral("How --check reports: text (default) or json."),
                                               QStringLiteral("FORMAT"));
+        const QCommandLineOption sitesOption(
+            QStringLiteral("sites"),
+            QStringLiteral("Write one configuration per row of SHEET into the --output folder."),
+            QStringLiteral("SHEET"));
+        const QCommandLineOption nameOption(
+            QStringLiteral("name"),
+            QStringLiteral("With --sites: output names from PATTERN, %FIELD% for a field's value."),
+            QStringLiteral("PATTERN"));
+        const QCommandLineOption loadColumnOption(
+            QStringLiteral("load-column"),
+            QStringLiteral("With --sites: load every written configuration into the device COLUMN names."),
+            QStringLiteral("COLUMN"));
+        const QCommandLineOption jobsOption(
+            QStringLiteral("jobs"), QStringLiteral("With --load-column: load N devices at a time (default: 4)."),
+            QStringLiteral("N"), QStringLiteral("4"));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
-                           usernameOption, passwordOption, timeoutOption, checkOption, formatOption});
+                           usernameOption, passwordOption, timeoutOption, checkOption, formatOption, sitesOption,
+                           nameOption, loadColumnOption, jobsOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
 
         if (!parser.parse(arguments)) {
@@ -129,7 +147,8 @@ namespace {
         if (parser.isSet(help)) {
             m_out << parser.helpText();
             m_out << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\";"
-                     " 4 --check found mistakes.\n";
+                     " 4 --check found mistakes.\n"
+                  << "With --sites: 1 when any row was refused, else 3 when any load failed.\n";
             m_out.flush();
             return Success;
         }
@@ -181,6 +200,15 @@ namespace {
             return fail(UsageError,
                         QStringLiteral("--check renders nothing: leave out --set, --output, --load, --summary and "
                                        "--timeout"));
+        }
+
+        if (parser.isSet(sitesOption)) {
+            return runSites(parser, sets, timeoutSeconds);
+        }
+        for (const QCommandLineOption* option : {&nameOption, &loadColumnOption}) {
+            if (parser.isSet(*option)) {
+                return fail(UsageError, QStringLiteral("--%1 needs --sites").arg(option->names().first()));
+            }
         }
 
         // What the load page does with the chosen file.
@@ -291,6 +319,55 @@ namespace {
             return load(result, parser.value(loadOption), username, password, timeoutSeconds);
         }
         return Success;
+    }
+
+    int Command::runSites(const QCommandLineParser& parser, const QList<QPair<QString, QString>>& sets,
+                          int timeoutSeconds)
+    {
+        SitesCommand::Request request;
+        request.file = parser.positionalArguments().first();
+        request.templateOverride = parser.value(QStringLiteral("template"));
+        request.sheet = parser.value(QStringLiteral("sites"));
+        request.folder = parser.value(QStringLiteral("output"));
+        request.namePattern = parser.value(QStringLiteral("name"));
+        request.sets = sets;
+        request.loadColumn = parser.value(QStringLiteral("load-column"));
+        request.timeoutSeconds = timeoutSeconds;
+        request.waits = g_waits;
+        if (request.folder.isEmpty()) {
+            return fail(UsageError, QStringLiteral("--sites needs --output FOLDER"));
+        }
+        if (parser.isSet(QStringLiteral("load"))) {
+            return fail(UsageError, QStringLiteral("--sites loads with --load-column, not --load"));
+        }
+        if (parser.isSet(QStringLiteral("name")) && request.namePattern.isEmpty()) {
+            return fail(UsageError, QStringLiteral("--name needs a pattern"));
+        }
+        bool jobsValid = false;
+        request.jobs = parser.value(QStringLiteral("jobs")).toInt(&jobsValid);
+        if (!jobsValid || request.jobs < 1 || request.jobs > CliLimits::MaxJobs) {
+            return fail(UsageError,
+                        QStringLiteral("--jobs needs a number from 1 to %1, got \"%2\"")
+                            .arg(CliLimits::MaxJobs)
+                            .arg(parser.value(QStringLiteral("jobs"))));
+        }
+        if (parser.isSet(QStringLiteral("load-column"))) {
+            if (request.loadColumn.isEmpty()) {
+                return fail(UsageError, QStringLiteral("--load-column needs a column name"));
+            }
+            QString error;
+            if (parser.isSet(QStringLiteral("password-file"))) {
+                if (!readPassword(parser.value(QStringLiteral("password-file")), request.password, error)) {
+                    return fail(BadInput, error);
+                }
+            } else {
+                request.password = Settings::string(Settings::Key::DevicePassword);
+            }
+            request.username = parser.isSet(QStringLiteral("username"))
+                ? parser.value(QStringLiteral("username"))
+                : Settings::string(Settings::Key::DeviceUsername);
+        }
+        return SitesCommand::run(request, m_out, m_err);
     }
 
     bool Command::readPassword(const QString& file, QString& password, QString& error)

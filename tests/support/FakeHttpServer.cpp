@@ -90,6 +90,11 @@ bool FakeHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool FakeHttpServer::listen(const QString& loopbackAddress)
+{
+    return m_server.listen(QHostAddress(loopbackAddress), 0);
+}
+
 quint16 FakeHttpServer::port() const
 {
     return m_server.serverPort();
@@ -102,7 +107,7 @@ QString FakeHttpServer::baseUrl() const
 
 QString FakeHttpServer::hostAndPort() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1:%2").arg(m_server.serverAddress().toString()).arg(port());
 }
 
 void FakeHttpServer::setHandler(Handler handler)

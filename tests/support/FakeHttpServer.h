@@ -11,8 +11,8 @@
 
 class QTcpSocket;
 
-// A real HTTP/1.1 server on 127.0.0.1 that answers from a script and records every request, so tests
-// can compare methods, paths, headers and body bytes exactly.
+// A real HTTP/1.1 server on loopback (127.0.0.1 unless told) that answers from a script and records every request, so
+// tests can compare methods, paths, headers and body bytes exactly.
 class FakeHttpServer : public QObject
 {
     Q_OBJECT
@@ -51,9 +51,11 @@ public:
     ~FakeHttpServer() override;
 
     bool listen();
+    // Another loopback address ("127.0.0.2"), so that several devices are several hosts.
+    bool listen(const QString& loopbackAddress);
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
-    QString hostAndPort() const; // "127.0.0.1:<port>"
+    QString baseUrl() const; // "http://<address>:<port>"
+    QString hostAndPort() const; // "<address>:<port>"
 
     // The handler answers every request; without one, queued replies are used in order, then 404.
     void setHandler(Handler handler);

@@ -1,0 +1,133 @@
+#include "sites/SiteLoader.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <memory>
+
+struct SiteLoader::Slot
+{
+    int index = -1;
+    std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<QFile> log;
+    QTimer* grace = nullptr;
+    bool ended = false;
+};
+
+SiteLoader::SiteLoader(const QVector<Job>& jobs, int maxParallel, const DeviceSession::Waits& waits,
+                       const QString& username, const QString& password, QObject* parent)
+    : QObject(parent)
+    , m_jobs(jobs)
+    , m_results(jobs.size())
+    , m_maxParallel(qMax(1, maxParallel))
+    , m_waits(waits)
+    , m_username(username)
+    , m_password(password)
+{
+}
+
+SiteLoader::~SiteLoader() = default;
+
+int SiteLoader::peakParallel() const
+{
+    return m_peak;
+}
+
+QVector<SiteLoader::Result> SiteLoader::run()
+{
+    if (m_jobs.isEmpty()) {
+        return m_results;
+    }
+    QEventLoop loop;
+    connect(this, &SiteLoader::jobFinished, &loop, [this, &loop] {
+        if (m_finished == m_jobs.size()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(0, this, [this] {
+        while (m_running < m_maxParallel && m_next < m_jobs.size()) {
+            startNext();
+        }
+    });
+    loop.exec();
+    return m_results;
+}
+
+void SiteLoader::startNext()
+{
+    const int index = m_next++;
+    const Job& job = m_jobs.at(index);
+    auto* slot = new Slot;
+    slot->index = index;
+    slot->log = std::make_unique<QFile>(job.logPath);
+    if (!slot->log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        slot->log.reset();
+    }
+    slot->session = std::make_unique<DeviceSession>(job.lines, job.fileType, job.apiType, m_waits);
+    ++m_running;
+    m_peak = qMax(m_peak, m_running);
+
+    DeviceSession* session = slot->session.get();
+    const auto writeLog = [slot](const QString& line) {
+        if (slot->log) {
+            slot->log->write(line.toUtf8() + '\n');
+            slot->log->flush();
+        }
+    };
+    connect(session, &DeviceSession::statusLine, this,
+            [this, slot, writeLog](const QString& text, DeviceSession::LineKind kind) {
+                if (kind == DeviceSession::LineKind::Error) {
+                    writeLog(QStringLiteral("ERROR: ") + text);
+                    m_results[slot->index].message = text;
+                } else {
+                    writeLog(text);
+                }
+            });
+    connect(session, &DeviceSession::ended, this, [this, slot, writeLog, session](DeviceSession::Outcome outcome) {
+        if (slot->ended) {
+            return;
+        }
+        slot->ended = true;
+        Result& result = m_results[slot->index];
+        result.done = outcome == DeviceSession::Outcome::Done;
+        if (result.done) {
+            writeLog(QStringLiteral("Done"));
+            result.message.clear();
+        } else if (result.message.isEmpty()) {
+            result.message = tr("the device could not be identified");
+        }
+        // A logout on its way gets a moment, as for a single load; then the slot is free.
+        if (session->isLoggingOut()) {
+            slot->grace = new QTimer(this);
+            slot->grace->setSingleShot(true);
+            connect(slot->grace, &QTimer::timeout, this, [this, slot] { release(slot); });
+            connect(session, &DeviceSession::idle, this, [this, slot] { release(slot); });
+            slot->grace->start(DeviceLimits::LogoutGraceMs);
+        } else {
+            QTimer::singleShot(0, this, [this, slot] { release(slot); });
+        }
+    });
+    session->startSession(job.host, m_username, m_password);
+}
+
+void SiteLoader::release(Slot* slot)
+{
+    if (!slot->session) {
+        return;
+    }
+    slot->session->disconnect(this);
+    // The session may be inside one of its own signals.
+    slot->session.release()->deleteLater();
+    if (slot->grace) {
+        slot->grace->deleteLater();
+    }
+    const int index = slot->index;
+    delete slot;
+    --m_running;
+    ++m_finished;
+    while (m_running < m_maxParallel && m_next < m_jobs.size()) {
+        startNext();
+    }
+    emit jobFinished(index, m_results.at(index).done);
+}

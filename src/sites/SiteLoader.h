@@ -1,0 +1,64 @@
+#pragma once
+
+#include "device/DeviceSession.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QFile;
+
+// Loads the written configurations of a site run into their devices, a few at a time. Every device
+// has its own session, network access manager and time limits, so a silent one holds up only its
+// own slot; every device's status lines go to a log file of its own.
+class SiteLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Job
+    {
+        QString host;
+        QStringList lines;
+        int fileType = 0;
+        int apiType = 0;
+        QString logPath;
+    };
+
+    struct Result
+    {
+        bool done = false;
+        QString message; // the last ERROR line of a failed load, or why it did not start
+    };
+
+    SiteLoader(const QVector<Job>& jobs, int maxParallel, const DeviceSession::Waits& waits, const QString& username,
+               const QString& password, QObject* parent = nullptr);
+    ~SiteLoader() override;
+
+    // Runs every job and returns when the last session has ended (a logout gets its grace).
+    QVector<Result> run();
+
+    // The most sessions that were running at once.
+    int peakParallel() const;
+
+signals:
+    void jobFinished(int index, bool done);
+
+private:
+    struct Slot;
+
+    void startNext();
+    void release(Slot* slot);
+
+    QVector<Job> m_jobs;
+    QVector<Result> m_results;
+    int m_maxParallel;
+    DeviceSession::Waits m_waits;
+    QString m_username;
+    QString m_password;
+    int m_next = 0;
+    int m_running = 0;
+    int m_peak = 0;
+    int m_finished = 0;
+};
