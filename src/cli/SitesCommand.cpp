@@ -59,7 +59,7 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
                 row.outcome.message = tr("no device address in column %1").arg(request.loadColumn);
                 continue;
             }
-            if (row.apiType == TemplateEngine::ApiSeveralFiles) {
+            if (row.apiType == ApiType::SeveralFiles) {
                 row.outcome.status = SiteOutcome::LoadFailed;
                 row.outcome.message = tr("the output holds several files and cannot be loaded into a device");
                 continue;

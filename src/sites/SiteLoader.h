@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceSession.h"
+#include "engine/FileTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -21,8 +22,8 @@ public:
     {
         QString host;
         QStringList lines;
-        int fileType = 0;
-        int apiType = 0;
+        FileType fileType = FileType::Ini;
+        ApiType apiType = ApiType::None;
         QString logPath;
     };
 

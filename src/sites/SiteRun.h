@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FileTypes.h"
 #include "loading/UiPage.h"
 #include "sites/CsvReader.h"
 #include "sites/SiteReport.h"
@@ -39,8 +40,8 @@ struct SiteRow
     QString host; // the --load-column cell
     QStringList outputLines;
     QStringList tagLines;
-    int fileType = 0;
-    int apiType = 0;
+    FileType fileType = FileType::Ini;
+    ApiType apiType = ApiType::None;
     bool rendered = false;
     QString nameError; // why a name pattern gave no name
 };

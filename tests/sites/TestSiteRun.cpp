@@ -114,7 +114,8 @@ void TestSiteRun::rows_data()
     QTest::newRow("validator and mandatory refusals, same text as a single run")
         << QByteArray("NAME;PORT;NOTE\nsite-a;99999;x\n;5060;y\nsite-c;5060;z\n") << QStringLiteral("%NOTE%.ini")
         << Answers()
-        << Outcomes{{"refused", "", "Basics: 'Port' (PORT) does not accept the value '99999'"},
+        << Outcomes{{"refused", "",
+                     "Basics: 'Port' (PORT) does not accept the value '99999': a whole number from 1 to 65535"},
                     {"refused", "", "Basics: 'Device name' (NAME) must not be empty"},
                     {"written", "z.ini", ""}}
         << QStringList{"report.csv", "z.ini", "z.tags"};
