@@ -6,6 +6,8 @@
 #include "cli/CliLimits.h"
 #include "cli/SitesCommand.h"
 #include "device/DeviceSession.h"
+#include "device/LoadHistory.h"
+#include "device/Sha256.h"
 #include "engine/TemplateEngine.h"
 #include "loading/TemplateReader.h"
 #include "pack/Settings.h"
@@ -74,8 +76,15 @@ namespace {
         }
         bool readPassword(const QString& file, QString& password, QString& error);
         int runSites(const QCommandLineParser& parser, const QList<QPair<QString, QString>>& sets, int timeoutSeconds);
-        int load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
-                 int timeoutSeconds);
+        // What was loaded, for the load history.
+        struct LoadTarget
+        {
+            QString templatePath;
+            QString outputFileName;
+        };
+        int load(const RenderResult& result, const LoadTarget& target, const QString& host, const QString& username,
+                 const QString& password, int timeoutSeconds);
+        int history(const QString& host);
         int check(const QString& templatePath, bool json);
 
         QTextStream& m_out;
@@ -136,9 +145,12 @@ namespace {
         const QCommandLineOption jobsOption(
             QStringLiteral("jobs"), QStringLiteral("With --load-column: load N devices at a time (default: 4)."),
             QStringLiteral("N"), QStringLiteral("4"));
+        const QCommandLineOption historyOption(
+            QStringLiteral("history"),
+            QStringLiteral("Print the device loads, newest first; with a HOST in place of FILE, only those into it."));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
                            usernameOption, passwordOption, timeoutOption, checkOption, formatOption, sitesOption,
-                           nameOption, loadColumnOption, jobsOption});
+                           nameOption, loadColumnOption, jobsOption, historyOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
 
         if (!parser.parse(arguments)) {
@@ -157,6 +169,12 @@ namespace {
             return Success;
         }
         const QStringList positional = parser.positionalArguments();
+        if (parser.isSet(historyOption)) {
+            if (positional.size() > 1) {
+                return fail(UsageError, QStringLiteral("--history takes at most one HOST"));
+            }
+            return history(positional.value(0));
+        }
         if (positional.size() != 1) {
             return fail(UsageError,
                         positional.isEmpty() ? QStringLiteral("missing FILE (see --help)")
@@ -316,7 +334,10 @@ namespace {
         if (parser.isSet(loadOption)) {
             const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)
                                                                   : Settings::string(Settings::Key::DeviceUsername);
-            return load(result, parser.value(loadOption), username, password, timeoutSeconds);
+            const LoadTarget target{templatePath,
+                                    parser.isSet(outputOption) ? QFileInfo(parser.value(outputOption)).fileName()
+                                                               : ui.fileName()};
+            return load(result, target, parser.value(loadOption), username, password, timeoutSeconds);
         }
         return Success;
     }
@@ -431,20 +452,34 @@ namespace {
         return report.findings.isEmpty() ? Success : CheckFindings;
     }
 
-    int Command::load(const RenderResult& result, const QString& host, const QString& username, const QString& password,
-                      int timeoutSeconds)
+    int Command::history(const QString& host)
+    {
+        const LoadHistoryRead read = LoadHistory::read(LoadHistory::defaultPath(), host);
+        for (const QString& warning : read.warnings) {
+            m_err << ProgramName << ": " << printable(warning) << Qt::endl;
+        }
+        for (const LoadRecord& record : read.entries) {
+            m_out << printable(LoadHistory::describe(record)) << '\n';
+        }
+        m_out.flush();
+        return Success;
+    }
+
+    int Command::load(const RenderResult& result, const LoadTarget& target, const QString& host,
+                      const QString& username, const QString& password, int timeoutSeconds)
     {
         DeviceSession::Waits waits = g_waits;
         waits.whole = timeoutSeconds * 1000;
         DeviceSession session(result.outputLines, result.fileType, result.apiType, waits);
         QEventLoop loop;
         std::optional<DeviceSession::Outcome> outcome;
+        QStringList statusLines;
         QObject::connect(&session, &DeviceSession::statusLine, &loop,
-                         [this](const QString& text, DeviceSession::LineKind kind) {
-                             if (kind == DeviceSession::LineKind::Error) {
-                                 m_err << "ERROR: ";
-                             }
-                             m_err << printable(text) << Qt::endl;
+                         [this, &statusLines](const QString& text, DeviceSession::LineKind kind) {
+                             const QString line
+                                 = kind == DeviceSession::LineKind::Error ? QStringLiteral("ERROR: ") + text : text;
+                             statusLines.append(line);
+                             m_err << printable(line) << Qt::endl;
                          });
         QObject::connect(&session, &DeviceSession::ended, &loop, [&](DeviceSession::Outcome o) {
             if (outcome) {
@@ -466,7 +501,31 @@ namespace {
             QObject::connect(&session, &DeviceSession::idle, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        return outcome == DeviceSession::Outcome::Done ? Success : LoadFailed;
+        const bool done = outcome == DeviceSession::Outcome::Done;
+        if (done) {
+            statusLines.append(QStringLiteral("Done"));
+        }
+        LoadRecord record;
+        record.time = QDateTime::currentDateTimeUtc();
+        record.address = host;
+        record.product = session.deviceProduct();
+        record.version = session.deviceVersion();
+        record.templatePath = target.templatePath;
+        record.outputFileName = target.outputFileName;
+        record.fileType = static_cast<int>(result.fileType);
+        record.method = session.usedWebInterface() ? LoadRecord::Method::Web : LoadRecord::Method::Rest;
+        if (session.fileSent()) {
+            // The file's bytes as every upload sends them: each line ended by CR LF.
+            record.sha256 = sha256Hex(result.outputLines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+        }
+        record.outcome = done ? LoadRecord::Outcome::Done : LoadRecord::Outcome::Failed;
+        record.statusLines = statusLines;
+        QString historyError;
+        // The load itself went as reported; a history that cannot be written only gets a warning.
+        if (!LoadHistory::append(LoadHistory::defaultPath(), record, &historyError)) {
+            m_err << ProgramName << ": " << printable(historyError) << Qt::endl;
+        }
+        return done ? Success : LoadFailed;
     }
 } // namespace
 

@@ -65,6 +65,10 @@ void DeviceSession::startSession(const QString& host, const QString& username, c
     m_password = password;
     m_reloginAfterUpload = false;
     m_loggedIn = false;
+    m_reportedProduct.clear();
+    m_reportedVersion.clear();
+    m_webInterfaceUsed = false;
+    m_fileSendStarted = false;
     delete m_wholeRunTimer;
     m_wholeRunTimer = nullptr;
     if (m_waits.whole > 0) {
@@ -142,6 +146,7 @@ void DeviceSession::finishedGetStatus()
     // The product is shown even when the version is missing; only both let the upload go ahead.
     if (status.version) {
         logMessage(tr("Version: ") + *status.version);
+        m_reportedVersion = *status.version;
     } else {
         logError(tr("can't read device version"));
     }
@@ -150,6 +155,7 @@ void DeviceSession::finishedGetStatus()
         return;
     }
     logMessage(tr("Product: ") + *status.product);
+    m_reportedProduct = *status.product;
     if (!status.version) {
         fail();
         return;
@@ -162,6 +168,7 @@ void DeviceSession::uploadFile()
     logMessage(tr("Uploading configuration file"));
     QNetworkRequest request = newRequest(deviceUrl(restUploadPath(m_fileType)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, multipartContentType());
+    m_fileSendStarted = true;
     track(m_manager->put(request, restUploadBody(m_lines)), &DeviceSession::finishedUploadFile);
 }
 
@@ -186,6 +193,7 @@ void DeviceSession::finishedUploadFile()
 void DeviceSession::getLoginPage()
 {
     logMessage(tr("Connecting to the device via Web API"));
+    m_webInterfaceUsed = true;
     m_loggedIn = false;
     get(deviceUrl(QString()), &DeviceSession::finishedLoginPage);
 }
@@ -302,6 +310,7 @@ void DeviceSession::finishedGetINI()
         return;
     }
     logMessage(tr("Version: ") + version);
+    m_reportedVersion = version;
     const QString product = boardType(ini);
     if (product.isEmpty()) {
         logMessage(tr("unknown product"));
@@ -310,6 +319,7 @@ void DeviceSession::finishedGetINI()
         return;
     }
     logMessage(tr("Product: ") + product);
+    m_reportedProduct = product;
     deviceIdentified(answer->body);
 }
 
@@ -326,6 +336,7 @@ void DeviceSession::putINI()
     startWait(m_waits.putIni, &DeviceSession::putIniTimeout);
     QNetworkRequest request = newRequest(deviceUrl(QLatin1String(fileTypeInfo(m_fileType).webPath)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, multipartContentType());
+    m_fileSendStarted = true;
     track(m_manager->post(request, webUploadBody(m_fileType, m_lines)), &DeviceSession::finishedPutINI);
     logMessage(tr("Waiting for upload to complete"));
 }

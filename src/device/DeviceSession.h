@@ -72,6 +72,26 @@ public:
     bool isLoggingOut() const;
     QNetworkAccessManager* networkAccessManager() const;
 
+    // What the last run learnt, for the load history: empty until the device reported it.
+    QString deviceProduct() const
+    {
+        return m_reportedProduct;
+    }
+    QString deviceVersion() const
+    {
+        return m_reportedVersion;
+    }
+    // The last run went through the web interface (from the start or after the REST API was refused).
+    bool usedWebInterface() const
+    {
+        return m_webInterfaceUsed;
+    }
+    // The last run started sending the file.
+    bool fileSent() const
+    {
+        return m_fileSendStarted;
+    }
+
 signals:
     // Every line of the status log, as plain text (not escaped), but the closing "Done": ended(Done) stands
     // for it, so the caller writes it the way it shows its own lines.
@@ -189,5 +209,9 @@ private:
     QString m_resultUrl;
     bool m_reloginAfterUpload = false;
     bool m_authAttempted = false;
+    QString m_reportedProduct;
+    QString m_reportedVersion;
+    bool m_webInterfaceUsed = false;
+    bool m_fileSendStarted = false;
     bool m_loggedIn = false; // a failure from here on logs out of the web interface
 };

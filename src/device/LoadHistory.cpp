@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -197,6 +198,12 @@ namespace {
     }
 
 } // namespace
+
+QString LoadHistory::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/load-history.jsonl");
+}
 
 bool LoadHistory::append(const QString& path, const LoadRecord& record, QString* error)
 {

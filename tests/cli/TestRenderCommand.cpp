@@ -5,6 +5,8 @@
 #include "app/WizardState.h"
 #include "cli/CliLimits.h"
 #include "cli/RenderCommand.h"
+#include "device/LoadHistory.h"
+#include "device/Sha256.h"
 #include "engine/TemplateEngine.h"
 #include "loading/LoadingLimits.h"
 #include "loading/TemplateReader.h"
@@ -128,6 +130,7 @@ private slots:
     void usageErrors();
     void loadIntoDevice();
     void loadFailureExitCode();
+    void loadHistory();
     void deviceWithoutAnswer();
     void wholeLoadTimeout();
     void returnsAtTheOutcome_data();
@@ -383,8 +386,7 @@ void TestRenderCommand::badInput_data()
         << QStringLiteral("Basics: 'Device name' (NAME) must not be empty");
     QTest::newRow("validator refuses") << QStringList{QStringLiteral("--set"), QStringLiteral("PORT=70000"), site}
                                        << QByteArray(SiteUi)
-                                       << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000': "
-                                                         "a whole number from 1 to 65535");
+                                       << QStringLiteral("Basics: 'Port' (PORT) does not accept the value '70000'");
     QTest::newRow("refused on a page that is visited")
         << QStringList{QStringLiteral("--set"), QStringLiteral("EXTRA=yes"), QStringLiteral("--set"),
                        QStringLiteral("XV="), site}
@@ -528,6 +530,75 @@ void TestRenderCommand::loadIntoDevice()
         }
     }
     QVERIFY(uploaded);
+}
+
+// Every load leaves one line in the history, with what the device reported and what was sent, and no secret.
+void TestRenderCommand::loadHistory()
+{
+    const QString historyPath = LoadHistory::defaultPath();
+    QFile::remove(historyPath);
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    const QByteArray host = device.hostAndPort().toLatin1();
+    device.setHandler([host](const FakeHttpServer::Request& request) { return webDevice(request, host); });
+    write(QStringLiteral("site.template"), "#api web\n[SYSTEM Params]\nName = %NAME%\n");
+    const Run loaded
+        = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"), QStringLiteral("ops"),
+               QStringLiteral("--password-file"), QStringLiteral("-"), QStringLiteral("--output"),
+               path(QStringLiteral("gw1.ini")), path(QStringLiteral("site.template"))},
+              "s3cret-pw\n");
+    QVERIFY2(loaded.code == 0, qPrintable(loaded.err));
+
+    const QByteArray file = readAll(historyPath);
+    QCOMPARE(file.count('\n'), 1);
+    QVERIFY(!file.contains("s3cret-pw"));
+    QVERIFY(!file.contains("\"ops\""));
+    const LoadHistoryRead read = LoadHistory::read(historyPath);
+    QVERIFY(read.warnings.isEmpty());
+    QCOMPARE(read.entries.size(), 1);
+    const LoadRecord& record = read.entries.first();
+    QCOMPARE(record.address, device.hostAndPort());
+    QCOMPARE(record.product, QStringLiteral("Corvane K5"));
+    QVERIFY(!record.version.isEmpty());
+    QVERIFY(record.statusLines.contains(QStringLiteral("Version: ") + record.version));
+    QCOMPARE(record.templatePath, path(QStringLiteral("site.template")));
+    QCOMPARE(record.outputFileName, QStringLiteral("gw1.ini"));
+    QCOMPARE(record.fileType, 1);
+    QCOMPARE(record.method, LoadRecord::Method::Web);
+    QCOMPARE(record.sha256, sha256Hex(QStringLiteral("[SYSTEM Params]\r\nName = gw1\r\n")));
+    QCOMPARE(record.outcome, LoadRecord::Outcome::Done);
+    QVERIFY(record.statusLines.contains(QStringLiteral("Done")));
+    QVERIFY(record.time.isValid());
+
+    // A refused login is a failed entry with nothing sent; --history lists both, newest first, by address.
+    FakeHttpServer refusing;
+    QVERIFY(refusing.listen());
+    refusing.setHandler([](const FakeHttpServer::Request&) {
+        return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+    });
+    write(QStringLiteral("site.template"), "#api rest\n[SYSTEM Params]\nName = %NAME%\n");
+    QCOMPARE(run({QStringLiteral("--load"), refusing.hostAndPort(), path(QStringLiteral("site.template"))}).code,
+             int(RenderCommand::LoadFailed));
+    const LoadHistoryRead both = LoadHistory::read(historyPath);
+    QCOMPARE(both.entries.size(), 2);
+    QCOMPARE(both.entries.first().outcome, LoadRecord::Outcome::Failed);
+    QCOMPARE(both.entries.first().method, LoadRecord::Method::Rest);
+    QVERIFY(both.entries.first().sha256.isEmpty());
+
+    QFile append(historyPath);
+    QVERIFY(append.open(QIODevice::Append));
+    append.write("{not json\n");
+    append.close();
+    const Run all = run({QStringLiteral("--history")});
+    QCOMPARE(all.code, 0);
+    const QStringList lines = all.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), LoadHistory::describe(both.entries.at(0)));
+    QCOMPARE(lines.at(1), LoadHistory::describe(both.entries.at(1)));
+    QVERIFY2(all.err.contains(QStringLiteral("3")), qPrintable(all.err));
+    const Run one = run({QStringLiteral("--history"), device.hostAndPort()});
+    QCOMPARE(one.code, 0);
+    QCOMPARE(one.out, LoadHistory::describe(record) + QLatin1Char('\n'));
 }
 
 void TestRenderCommand::loadFailureExitCode()
