@@ -512,7 +512,7 @@ namespace {
         record.version = session.deviceVersion();
         record.templatePath = target.templatePath;
         record.outputFileName = target.outputFileName;
-        record.fileType = static_cast<int>(result.fileType);
+        record.fileType = result.fileType;
         record.method = session.usedWebInterface() ? LoadRecord::Method::Web : LoadRecord::Method::Rest;
         if (session.fileSent()) {
             // The file's bytes as every upload sends them: each line ended by CR LF.

@@ -31,14 +31,14 @@ namespace {
     };
 
     // clang-format off
-    const Word<int> fileTypeWords[] = {
-        {1, "ini"},
-        {2, "cli-incremental"},
-        {3, "cli"},
+    const Word<FileType> fileTypeWords[] = {
+        {FileType::Ini, fileTypeInfo(FileType::Ini).name},
+        {FileType::CliIncremental, fileTypeInfo(FileType::CliIncremental).name},
+        {FileType::Cli, fileTypeInfo(FileType::Cli).name},
     };
     const Word<LoadRecord::Method> methodWords[] = {
-        {LoadRecord::Method::Rest, "rest"},
-        {LoadRecord::Method::Web, "web"},
+        {LoadRecord::Method::Rest, apiTypeInfo(ApiType::Rest).name},
+        {LoadRecord::Method::Web, apiTypeInfo(ApiType::Web).name},
     };
     const Word<LoadRecord::Outcome> outcomeWords[] = {
         {LoadRecord::Outcome::Done, "done"},

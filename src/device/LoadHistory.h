@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileTypes.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
@@ -28,7 +30,7 @@ struct LoadRecord
     QString version;
     QString templatePath;
     QString outputFileName;
-    int fileType = 1; // TemplateEngine::FileType: 1 INI, 2 incremental CLI, 3 CLI
+    FileType fileType = FileType::Ini;
     Method method = Method::Web; // the interface the configuration went through
     QString sha256; // of the bytes sent, lower-case hex; empty when nothing was sent
     QString backupPath; // empty when no backup was written

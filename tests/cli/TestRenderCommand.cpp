@@ -563,7 +563,7 @@ void TestRenderCommand::loadHistory()
     QVERIFY(record.statusLines.contains(QStringLiteral("Version: ") + record.version));
     QCOMPARE(record.templatePath, path(QStringLiteral("site.template")));
     QCOMPARE(record.outputFileName, QStringLiteral("gw1.ini"));
-    QCOMPARE(record.fileType, 1);
+    QCOMPARE(record.fileType, FileType::Ini);
     QCOMPARE(record.method, LoadRecord::Method::Web);
     QCOMPARE(record.sha256, sha256Hex(QStringLiteral("[SYSTEM Params]\r\nName = gw1\r\n")));
     QCOMPARE(record.outcome, LoadRecord::Outcome::Done);

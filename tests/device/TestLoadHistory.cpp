@@ -19,7 +19,7 @@ namespace {
         record.version = QStringLiteral("7.40A.250.003");
         record.templatePath = QStringLiteral("/pack/SBC/velmorin-sbc.template");
         record.outputFileName = QStringLiteral("/cfg/site-a.ini");
-        record.fileType = 1;
+        record.fileType = FileType::Ini;
         record.method = LoadRecord::Method::Web;
         record.sha256 = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
         record.backupPath = QStringLiteral("/data/backups/192.168.1.10/20240611-093000-board.ini");
@@ -106,14 +106,14 @@ void TestLoadHistory::roundTrip()
     LoadRecord first = sample(QStringLiteral("192.168.1.10"), t0);
     first.statusLines.append(QStringLiteral("ERROR: \"quoted\", a\nline break and M\u00FCnchen"));
     LoadRecord second = sample(QStringLiteral("10.0.0.1:8080"), t0.addSecs(60));
-    second.fileType = 3;
+    second.fileType = FileType::Cli;
     second.method = LoadRecord::Method::Rest;
     second.outcome = LoadRecord::Outcome::Failed;
     second.product.clear();
     second.version.clear();
     second.backupPath.clear();
     LoadRecord third = sample(QStringLiteral("10.0.0.2"), t0.addSecs(120).toOffsetFromUtc(7200));
-    third.fileType = 2;
+    third.fileType = FileType::CliIncremental;
     third.outcome = LoadRecord::Outcome::Cancelled;
     third.sha256.clear();
     third.statusLines.clear();
