@@ -1,4 +1,3 @@
-#include "EndlessHttpServer.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 
@@ -629,12 +628,17 @@ void TestRenderCommand::deviceWithoutAnswer()
     QVERIFY2(result.err.endsWith(QStringLiteral("ERROR: no answer from the device\n")), qPrintable(result.err));
 }
 
-// A device that keeps each request alive just long enough never trips the no-progress limit; --timeout still
-// ends the load.
+// A device that keeps sending header lines holds a request until the no-progress limit; --timeout ends the load
+// well before that.
 void TestRenderCommand::wholeLoadTimeout()
 {
-    EndlessHttpServer device(EndlessHttpServer::Mode::HeaderLines);
+    FakeHttpServer device;
     QVERIFY(device.listen());
+    device.setHandler([](const FakeHttpServer::Request&) {
+        Reply headerLines;
+        headerLines.endlessHeaders = true;
+        return headerLines;
+    });
     DeviceSession::Waits patient = quickWaits();
     patient.noProgress = DeviceLimits::NoProgressMs;
     RenderCommand::setDeviceWaitsForTesting(patient);

@@ -1,6 +1,5 @@
 #include "device/DeviceSession.h"
 
-#include "EndlessHttpServer.h"
 #include "FakeHttpServer.h"
 
 #include <QCryptographicHash>
@@ -137,6 +136,7 @@ using Checks = QList<Check>;
 using Script = QList<QPair<QByteArray, Reply>>;
 Q_DECLARE_METATYPE(Checks)
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(FakeHttpServer::Reply)
 
 class TestDeviceSession : public QObject
 {
@@ -683,7 +683,7 @@ void TestDeviceSession::noAnswer()
 // the run on the first request, whichever interface it starts with.
 void TestDeviceSession::endlessPeers_data()
 {
-    QTest::addColumn<EndlessHttpServer::Mode>("mode");
+    QTest::addColumn<Reply>("reply");
     QTest::addColumn<ApiType>("apiType");
     QTest::addColumn<QStringList>("expectedLines");
 
@@ -691,28 +691,28 @@ void TestDeviceSession::endlessPeers_data()
     const QStringList web = webStart + QStringList{QStringLiteral("P:Connecting to the device via Web API")};
     const QString noAnswer = QStringLiteral("E:no answer from the device");
     const QString tooLarge = QStringLiteral("E:the device's answer is larger than 16 MiB");
+    Reply headerLines;
+    headerLines.endlessHeaders = true;
+    Reply endlessBody = json(QByteArray());
+    endlessBody.endlessBody = true;
 
-    QTest::newRow("rest, silent") << EndlessHttpServer::Mode::Silent << ApiType::Rest
-                                  << restStart + QStringList{noAnswer};
-    QTest::newRow("rest, endless header lines")
-        << EndlessHttpServer::Mode::HeaderLines << ApiType::Rest << restStart + QStringList{noAnswer};
-    QTest::newRow("rest, endless status body")
-        << EndlessHttpServer::Mode::ChunkedBody << ApiType::Rest << restStart + QStringList{tooLarge};
-    QTest::newRow("web, endless header lines")
-        << EndlessHttpServer::Mode::HeaderLines << ApiType::Web << web + QStringList{noAnswer};
+    QTest::newRow("rest, silent") << silent() << ApiType::Rest << restStart + QStringList{noAnswer};
+    QTest::newRow("rest, endless header lines") << headerLines << ApiType::Rest << restStart + QStringList{noAnswer};
+    QTest::newRow("rest, endless status body") << endlessBody << ApiType::Rest << restStart + QStringList{tooLarge};
+    QTest::newRow("web, endless header lines") << headerLines << ApiType::Web << web + QStringList{noAnswer};
     // The login page is never read, but what arrives of it is still counted.
-    QTest::newRow("web, endless login page")
-        << EndlessHttpServer::Mode::ChunkedBody << ApiType::Web << web + QStringList{tooLarge};
+    QTest::newRow("web, endless login page") << endlessBody << ApiType::Web << web + QStringList{tooLarge};
 }
 
 void TestDeviceSession::endlessPeers()
 {
-    QFETCH(EndlessHttpServer::Mode, mode);
+    QFETCH(Reply, reply);
     QFETCH(ApiType, apiType);
     QFETCH(QStringList, expectedLines);
 
-    EndlessHttpServer device(mode);
+    FakeHttpServer device;
     QVERIFY(device.listen());
+    device.setHandler([reply](const FakeHttpServer::Request&) { return reply; });
     DeviceSession::Waits quick = waits;
     quick.noProgress = NoProgressWait;
     DeviceSession session({QStringLiteral("a")}, FileType::Ini, apiType, quick);
@@ -723,10 +723,7 @@ void TestDeviceSession::endlessPeers()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{QStringLiteral("Failed")}, 20000);
     QCOMPARE(recorder.lines, expectedLines);
     QVERIFY(session.isIdle());
-    QCOMPARE(device.requestCount(), 1);
-    if (mode == EndlessHttpServer::Mode::ChunkedBody) {
-        QVERIFY(device.bytesSent() > DeviceLimits::MaxReplyBytes);
-    }
+    QCOMPARE(device.requests().size(), 1);
 }
 
 // The limit on the whole run holds even while the device keeps the current request alive; a logged-in

@@ -221,6 +221,13 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + (reply.reason.isEmpty() ? reasonFor(reply.status) : reply.reason) + "\r\n";
+    if (reply.endlessHeaders) {
+        socket->write(out);
+        auto* trickle = new QTimer(socket);
+        connect(trickle, &QTimer::timeout, socket, [socket]() { socket->write("X-Filler: more\r\n"); });
+        trickle->start(20);
+        return;
+    }
     for (const auto& h : reply.headers) {
         out += h.first + ": " + h.second + "\r\n";
     }

@@ -38,6 +38,7 @@ public:
         bool silent = false; // read the request, never answer
         bool noContentLength = false; // body without a length, ended by closing the connection
         bool endlessBody = false; // chunked body that never ends: `body` repeated until the client goes away
+        bool endlessHeaders = false; // the status line, then a header line every few ms, never the blank line
         int delayMs = 0;
 
         static Reply ok(const QByteArray& body, const QByteArray& contentType = "text/plain");
