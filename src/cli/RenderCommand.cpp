@@ -5,6 +5,7 @@
 #include "check/TemplateCheck.h"
 #include "cli/CliLimits.h"
 #include "cli/SitesCommand.h"
+#include "cli/TerminalText.h"
 #include "device/DeviceSession.h"
 #include "device/LoadHistory.h"
 #include "device/Sha256.h"
@@ -42,19 +43,7 @@ namespace {
     // So that the whole load in milliseconds still fits the timer.
     constexpr int MaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
 
-    // Device and file text made fit for a terminal: control characters other than tab, and line breaks, become
-    // U+FFFD, so no escape sequence reaches the terminal and every message stays one line.
-    QString printable(QString text)
-    {
-        for (QChar& c : text) {
-            const QChar::Category category = c.category();
-            if ((category == QChar::Other_Control && c != QLatin1Char('\t')) || category == QChar::Separator_Line
-                || category == QChar::Separator_Paragraph) {
-                c = QChar::ReplacementCharacter;
-            }
-        }
-        return text;
-    }
+    using TerminalText::printable;
 
     class Command
     {

@@ -1,5 +1,6 @@
 #include "cli/SitesCommand.h"
 
+#include "cli/TerminalText.h"
 #include "engine/TemplateEngine.h"
 #include "sites/CsvReader.h"
 #include "sites/SiteLoader.h"
@@ -16,7 +17,8 @@ namespace {
 
     int fail(QTextStream& err, const QString& message)
     {
-        err << "plenwick-render: " << QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+        err << "plenwick-render: "
+            << TerminalText::printable(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))) << Qt::endl;
         return BadInput;
     }
 } // namespace
@@ -88,7 +90,8 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
     }
 
     for (const SiteOutcome& outcome : run.outcomes()) {
-        out << SiteReport::consoleLine(outcome) << '\n';
+        // The message may be the device's own words.
+        out << TerminalText::printable(SiteReport::consoleLine(outcome)) << '\n';
     }
     out.flush();
     if (!run.writeReport(&error)) {
