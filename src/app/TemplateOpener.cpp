@@ -12,6 +12,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
     state.setOutputFileName(QString());
     state.clearRestoredValues();
 
+    result.chosenPath = chosenPath;
     result.templatePath = chosenPath;
     if (QFileInfo(chosenPath).suffix() == QLatin1String("tags")) {
         const TagsFile tags = TagsFile::read(chosenPath,
@@ -50,13 +51,11 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
     result.uiPath = UiFile::matchingPath(result.templatePath);
     if (!QFileInfo::exists(result.uiPath)) {
         result.status = Status::UiFileMissing;
-        result.message = UiFile::missingMessage(UiFile::matchingName(result.templatePath));
         return result;
     }
     result.ui = UiFile::read(result.uiPath);
     if (!result.ui.isValid()) {
         result.status = Status::UiFileInvalid;
-        result.message = result.ui.errorMessage();
         return result;
     }
     if (state.outputFileName().isEmpty()) {
@@ -64,4 +63,26 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
     }
     result.status = Status::Ok;
     return result;
+}
+
+QString TemplateOpener::describe(const Result& result)
+{
+    switch (result.status) {
+    case Status::Ok:
+        break;
+    case Status::TagsUnreadable:
+        return tr("cannot read tags file %1").arg(result.chosenPath);
+    case Status::TagsWithoutOutputName:
+        return tr("tags file %1 has an empty first line").arg(result.chosenPath);
+    case Status::TagsTemplateMissing:
+        return tr("tags file %1 names template \"%2\", which does not exist")
+            .arg(result.chosenPath, result.templatePath);
+    case Status::TemplateMissing:
+        return tr("cannot read template %1: no such file").arg(result.templatePath);
+    case Status::UiFileMissing:
+        return UiFile::missingMessage(UiFile::matchingName(result.templatePath));
+    case Status::UiFileInvalid:
+        return result.ui.errorMessage();
+    }
+    return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "loading/UiFile.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class WizardState;
@@ -11,6 +12,8 @@ class WizardState;
 // The wizard's load page and the command-line companion share it, so both open files alike.
 class TemplateOpener
 {
+    Q_DECLARE_TR_FUNCTIONS(TemplateOpener)
+
 public:
     enum class Status
     {
@@ -26,14 +29,17 @@ public:
     struct Result
     {
         Status status = Status::TemplateMissing;
+        QString chosenPath;
         QString templatePath;
         QString uiPath;
         UiFile ui;
-        // The warning the load page shows; empty for the failures it passes over silently.
-        QString message;
     };
 
     // templateOverride, when not empty, replaces the template a tags file names (which then need not
     // exist any more).
     static Result open(const QString& chosenPath, WizardState& state, const QString& templateOverride = QString());
+
+    // Why the opening failed, for a person; empty when it did not. Which failures are shown, and how,
+    // is the caller's choice (the load page passes over those of a tags file and a missing template).
+    static QString describe(const Result& result);
 };

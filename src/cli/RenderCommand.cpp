@@ -10,11 +10,9 @@
 #include "device/LoadHistory.h"
 #include "device/Sha256.h"
 #include "engine/TemplateEngine.h"
-#include "loading/TemplateReader.h"
 #include "pack/Settings.h"
-#include "questionnaire/Questionnaire.h"
 #include "questionnaire/QuestionnaireField.h"
-#include "review/ConfigWriter.h"
+#include "review/RenderJob.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -224,70 +222,42 @@ namespace {
         if (!fileInfo.isFile()) {
             return fail(BadInput, QStringLiteral("cannot read %1: no such file").arg(file));
         }
-        WizardState state;
-        const TemplateOpener::Result opened = TemplateOpener::open(file, state, parser.value(templateOption));
-        switch (opened.status) {
-        case TemplateOpener::Status::Ok:
-            break;
-        case TemplateOpener::Status::TagsUnreadable:
-            return fail(BadInput, QStringLiteral("cannot read tags file %1").arg(file));
-        case TemplateOpener::Status::TagsWithoutOutputName:
-            return fail(BadInput, QStringLiteral("tags file %1 has an empty first line").arg(file));
-        case TemplateOpener::Status::TagsTemplateMissing:
-            return fail(BadInput,
-                        QStringLiteral("tags file %1 names template \"%2\", which does not exist")
-                            .arg(file, opened.templatePath));
-        case TemplateOpener::Status::TemplateMissing:
-            return fail(BadInput, QStringLiteral("cannot read template %1: no such file").arg(opened.templatePath));
-        case TemplateOpener::Status::UiFileMissing:
-        case TemplateOpener::Status::UiFileInvalid:
-            return fail(BadInput, opened.message);
-        }
-        const QString templatePath = opened.templatePath;
         if (parser.isSet(checkOption)) {
-            return check(templatePath, format == QLatin1String("json"));
+            // The check reads the files itself: only opening them as the load page does comes first.
+            WizardState scratch;
+            const TemplateOpener::Result opened = TemplateOpener::open(file, scratch, parser.value(templateOption));
+            if (opened.status != TemplateOpener::Status::Ok) {
+                return fail(BadInput, TemplateOpener::describe(opened));
+            }
+            return check(opened.templatePath, format == QLatin1String("json"));
         }
-        QStringList templateLines;
-        QString readError;
-        if (!TemplateReader::readTemplate(templatePath, templateLines, &readError)) {
-            return fail(BadInput,
-                        readError.isEmpty() ? QStringLiteral("cannot read template %1").arg(templatePath) : readError);
-        }
-        const QString uiPath = opened.uiPath;
-        const UiFile& ui = opened.ui;
 
-        // The questionnaire, answered as if Next were pressed on every page.
-        Questionnaire questionnaire(ui.parsedPages(), state);
-        for (const auto& set : sets) {
-            if (questionnaire.setValue(set.first, set.second) == 0) {
-                if (questionnaire.fieldNames().contains(set.first)) {
-                    return fail(BadInput,
-                                QStringLiteral("--set %1: the field does not offer the value '%2'; it offers: '%3'")
-                                    .arg(set.first, set.second,
-                                         questionnaire.offeredValues(set.first).join(QLatin1String("', '"))));
-                }
-                return fail(BadInput,
-                            QStringLiteral("--set %1: no field of that name in %2")
-                                .arg(set.first, QFileInfo(uiPath).fileName()));
-            }
+        // Open, answer and render as the wizard would with Next pressed on every page.
+        const RenderJob job = RenderJob::open(file, parser.value(templateOption));
+        if (!job.isOpen()) {
+            return fail(BadInput, job.errorText());
         }
-        const Questionnaire::Walk walk = questionnaire.walk();
-        if (!walk.finished) {
-            if (walk.refusals.isEmpty()) {
-                const QuestionnairePage* page = questionnaire.page(walk.stoppedPageId);
-                return fail(BadInput,
-                            QStringLiteral("the wizard would not leave page \"%1\"")
-                                .arg(page ? page->title() : QString::number(walk.stoppedPageId)));
-            }
-            for (const FieldRefusal& refusal : walk.refusals) {
-                m_err << ProgramName << ": " << printable(refusal.describe()) << Qt::endl;
+        WizardState state;
+        const RenderJob::Run run = job.run(state, sets);
+        switch (run.status) {
+        case RenderJob::Run::Status::Rendered:
+            break;
+        case RenderJob::Run::Status::UnknownField:
+            return fail(BadInput,
+                        RenderCommand::tr("--set %1: no field of that name in %2")
+                            .arg(run.answerName, QFileInfo(job.uiPath()).fileName()));
+        case RenderJob::Run::Status::ValueNotOffered:
+            return fail(BadInput,
+                        RenderCommand::tr("--set %1: the field does not offer the value '%2'; it offers: '%3'")
+                            .arg(run.answerName, run.answerValue, run.offeredValues.join(QLatin1String("', '"))));
+        case RenderJob::Run::Status::Refused:
+        case RenderJob::Run::Status::Stuck:
+            for (const QString& problem : run.problems()) {
+                fail(BadInput, problem);
             }
             return BadInput;
         }
-
-        state.setTemplateLines(templateLines);
-        state.setTemplatePath(templatePath);
-        const RenderResult result = TemplateEngine::render(templateLines, questionnaire.tags());
+        const RenderResult& result = run.result;
 
         if (parser.isSet(loadOption) && result.apiType == ApiType::SeveralFiles) {
             return fail(BadInput, QStringLiteral("the output holds several files and cannot be loaded into a device"));
@@ -305,8 +275,7 @@ namespace {
         }
 
         if (parser.isSet(outputOption)) {
-            const SaveResult saved = ConfigWriter::save(result.outputLines, parser.value(outputOption), templatePath,
-                                                        questionnaire.tagLines());
+            const SaveResult saved = RenderJob::save(result.outputLines, parser.value(outputOption), state);
             if (!saved.complete()) {
                 return fail(BadInput, saved.problemText().simplified());
             }
@@ -323,9 +292,9 @@ namespace {
         if (parser.isSet(loadOption)) {
             const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)
                                                                   : Settings::string(Settings::Key::DeviceUsername);
-            const LoadTarget target{templatePath,
+            const LoadTarget target{job.templatePath(),
                                     parser.isSet(outputOption) ? QFileInfo(parser.value(outputOption)).fileName()
-                                                               : ui.fileName()};
+                                                               : job.opened().ui.fileName()};
             return load(result, target, parser.value(loadOption), username, password, timeoutSeconds);
         }
         return Success;

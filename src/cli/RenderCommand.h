@@ -2,6 +2,7 @@
 
 #include "device/DeviceSession.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 class QIODevice;
@@ -12,6 +13,8 @@ class QTextStream;
 // result to standard output, saves it as "Save File" does, or loads it into a device.
 class RenderCommand
 {
+    Q_DECLARE_TR_FUNCTIONS(RenderCommand)
+
 public:
     enum ExitCode
     {

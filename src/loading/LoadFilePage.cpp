@@ -98,8 +98,10 @@ void LoadFilePage::loadFile()
 
     const TemplateOpener::Result opened = TemplateOpener::open(chosen, m_state);
     if (opened.status != TemplateOpener::Status::Ok) {
-        if (!opened.message.isEmpty()) {
-            Prompts::warning(this, QStringLiteral("Warning"), opened.message);
+        // Only a UI file that is missing or bad is worth a word; the other failures pass silently.
+        if (opened.status == TemplateOpener::Status::UiFileMissing
+            || opened.status == TemplateOpener::Status::UiFileInvalid) {
+            Prompts::warning(this, tr("Warning"), TemplateOpener::describe(opened));
         }
         return;
     }

@@ -6,6 +6,7 @@
 #include "engine/TemplateEngine.h"
 #include "review/ConfigWriter.h"
 #include "review/IniHighlighter.h"
+#include "review/RenderJob.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -47,7 +48,7 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
 
 void FinishPage::initializePage()
 {
-    RenderResult result = TemplateEngine::render(m_state.templateLines(), m_state.allTags());
+    RenderResult result = RenderJob::render(m_state);
     m_outputLines = std::move(result.outputLines);
     m_fileType = result.fileType;
     m_apiType = result.apiType;
@@ -90,8 +91,7 @@ void FinishPage::saveFile()
     if (chosen.isEmpty()) {
         return;
     }
-    const SaveResult result = ConfigWriter::save(m_outputLines, chosen, m_state.templatePath(), m_state.tagLines());
-    m_state.setOutputFileName(chosen);
+    const SaveResult result = RenderJob::save(m_outputLines, chosen, m_state);
     if (!result.complete()) {
         Prompts::warning(this, tr("Warning"), result.problemText());
         return;

@@ -24,20 +24,8 @@ bool SiteBase::open(const QString& file, const QString& templateOverride, SiteBa
     }
     WizardState state;
     const TemplateOpener::Result opened = TemplateOpener::open(file, state, templateOverride);
-    switch (opened.status) {
-    case TemplateOpener::Status::Ok:
-        break;
-    case TemplateOpener::Status::TagsUnreadable:
-        return failed(tr("cannot read tags file %1").arg(file));
-    case TemplateOpener::Status::TagsWithoutOutputName:
-        return failed(tr("tags file %1 has an empty first line").arg(file));
-    case TemplateOpener::Status::TagsTemplateMissing:
-        return failed(tr("tags file %1 names template \"%2\", which does not exist").arg(file, opened.templatePath));
-    case TemplateOpener::Status::TemplateMissing:
-        return failed(tr("cannot read template %1: no such file").arg(opened.templatePath));
-    case TemplateOpener::Status::UiFileMissing:
-    case TemplateOpener::Status::UiFileInvalid:
-        return failed(opened.message);
+    if (opened.status != TemplateOpener::Status::Ok) {
+        return failed(TemplateOpener::describe(opened));
     }
     QString readError;
     if (!TemplateReader::readTemplate(opened.templatePath, base.templateLines, &readError)) {

@@ -48,25 +48,26 @@ void TestTemplateOpener::open_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("outputFileName");
     QTest::addColumn<QString>("restoredIp");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // @ stands for the test folder
     using S = TemplateOpener::Status;
     QTest::newRow("template, name from the ui file")
         << "rack.east.template" << QString() << int(S::Ok) << "from-ui.ini" << QString() << QString();
     QTest::newRow("tags file") << "good.tags" << QString() << int(S::Ok) << "saved.ini"
                                << "10.0.0.1" << QString();
     QTest::newRow("tags naming a moved template keeps line 1")
-        << "moved.tags" << QString() << int(S::TagsTemplateMissing) << "saved.ini" << QString() << QString();
+        << "moved.tags" << QString() << int(S::TagsTemplateMissing) << "saved.ini" << QString()
+        << "tags file @/moved.tags names template \"@/gone.template\", which does not exist";
     QTest::newRow("moved template replaced") << "moved.tags"
                                              << "rack.east.template" << int(S::Ok) << "saved.ini"
                                              << "1" << QString();
     QTest::newRow("empty first line") << "empty-first.tags" << QString() << int(S::TagsWithoutOutputName) << QString()
-                                      << QString() << QString();
+                                      << QString() << "tags file @/empty-first.tags has an empty first line";
     QTest::newRow("missing tags file") << "none.tags" << QString() << int(S::TagsUnreadable) << QString() << QString()
-                                       << QString();
+                                       << "cannot read tags file @/none.tags";
     QTest::newRow("TAGS in capitals is a template") << "upper.TAGS" << QString() << int(S::UiFileMissing) << QString()
                                                     << QString() << "Can't find matching UI file 'upper.ui'";
     QTest::newRow("missing template") << "none.template" << QString() << int(S::TemplateMissing) << QString()
-                                      << QString() << QString();
+                                      << QString() << "cannot read template @/none.template: no such file";
     QTest::newRow("missing ui file") << "lonely.template" << QString() << int(S::UiFileMissing) << QString()
                                      << QString() << "Can't find matching UI file 'lonely.ui'";
     QTest::newRow("bad ui file") << "broken.template" << QString() << int(S::UiFileInvalid) << QString() << QString()
@@ -96,11 +97,12 @@ void TestTemplateOpener::open()
     if (!restoredIp.isEmpty()) {
         QCOMPARE(value, restoredIp);
     }
+    const QString described = TemplateOpener::describe(result);
     if (message == QLatin1String("broken")) {
-        QVERIFY(!result.message.isEmpty());
-        QCOMPARE(result.message, result.ui.errorMessage());
+        QVERIFY(!described.isEmpty());
+        QCOMPARE(described, result.ui.errorMessage());
     } else {
-        QCOMPARE(result.message, message);
+        QCOMPARE(described, QString(message).replace(QLatin1Char('@'), m_dir.path()));
     }
     if (result.status == TemplateOpener::Status::Ok) {
         QCOMPARE(result.uiPath, m_dir.filePath(QStringLiteral("rack.ui")));

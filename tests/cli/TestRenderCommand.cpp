@@ -6,12 +6,9 @@
 #include "cli/RenderCommand.h"
 #include "device/LoadHistory.h"
 #include "device/Sha256.h"
-#include "engine/TemplateEngine.h"
 #include "loading/LoadingLimits.h"
-#include "loading/TemplateReader.h"
 #include "loading/UiFile.h"
-#include "questionnaire/Questionnaire.h"
-#include "review/ConfigWriter.h"
+#include "review/RenderJob.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -305,20 +302,19 @@ void TestRenderCommand::refusedOutputWritesNothing()
 
 void TestRenderCommand::tagsFileRoundTrip()
 {
-    // Save the way the wizard does: questionnaire, edits, engine, writer.
-    WizardState state;
+    // Save the way the wizard does: the render job the review page saves through.
     const QString templatePath = path(QStringLiteral("site.template"));
-    const UiFile ui = UiFile::read(path(QStringLiteral("site.ui")));
-    Questionnaire questionnaire(ui.parsedPages(), state);
-    questionnaire.setValue(QStringLiteral("NAME"), QStringLiteral("edge-7"));
-    questionnaire.setValue(QStringLiteral("EXTRA"), QStringLiteral("yes"));
-    questionnaire.setValue(QStringLiteral("XV"), QStringLiteral("kept"));
-    QVERIFY(questionnaire.walk().finished);
-    const RenderResult rendered
-        = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
+    const RenderJob job = RenderJob::open(templatePath);
+    QVERIFY2(job.isOpen(), qPrintable(job.errorText()));
+    WizardState state;
+    const RenderJob::Run answered = job.run(state,
+                                            {{QStringLiteral("NAME"), QStringLiteral("edge-7")},
+                                             {QStringLiteral("EXTRA"), QStringLiteral("yes")},
+                                             {QStringLiteral("XV"), QStringLiteral("kept")}});
+    QVERIFY(answered.rendered());
     const QString saved = path(QStringLiteral("saved/edge.ini"));
     QVERIFY(QDir().mkpath(path(QStringLiteral("saved"))));
-    QVERIFY(ConfigWriter::save(rendered.outputLines, saved, templatePath, questionnaire.tagLines()).complete());
+    QVERIFY(RenderJob::save(answered.result.outputLines, saved, state).complete());
     const QByteArray wizardBytes = readAll(saved);
     QVERIFY(wizardBytes.contains("Extra = kept"));
 

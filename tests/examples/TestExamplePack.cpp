@@ -2,10 +2,8 @@
 #include "app/WizardState.h"
 #include "device/ConfigIdentity.h"
 #include "engine/TemplateEngine.h"
-#include "loading/TemplateReader.h"
-#include "loading/UiFile.h"
 #include "pack/TemplatePack.h"
-#include "questionnaire/Questionnaire.h"
+#include "review/RenderJob.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,38 +33,33 @@ namespace {
     Rendered renderTemplate(const QString& templatePath, const QStringList& answers = {})
     {
         Rendered rendered;
-        const QFileInfo info(templatePath);
-        const QString uiPath = info.absolutePath() + QLatin1Char('/') + info.fileName().section(QLatin1Char('.'), 0, 0)
-            + QStringLiteral(".ui");
-
-        const UiFile ui = UiFile::read(uiPath);
-        if (!ui.isValid()) {
-            rendered.error = ui.errorMessage();
+        const RenderJob job = RenderJob::open(templatePath);
+        if (!job.isOpen()) {
+            rendered.error = job.errorText();
             return rendered;
+        }
+        RenderJob::Answers values;
+        for (const QString& answer : answers) {
+            values.append({answer.section(QLatin1Char('='), 0, 0), answer.section(QLatin1Char('='), 1)});
         }
         WizardState state;
-        Questionnaire questionnaire(ui.parsedPages(), state);
-        for (const QString& answer : answers) {
-            const QString name = answer.section(QLatin1Char('='), 0, 0);
-            const QString value = answer.section(QLatin1Char('='), 1);
-            if (questionnaire.setValue(name, value) == 0) {
-                rendered.error = QStringLiteral("no field took %1").arg(answer);
-                return rendered;
-            }
-        }
-        const Questionnaire::Walk walk = questionnaire.walk();
-        rendered.visitedPageIds = walk.visitedPageIds;
-        if (!walk.finished) {
-            QStringList reasons;
-            for (const FieldRefusal& refusal : walk.refusals) {
-                reasons.append(refusal.describe());
-            }
+        const RenderJob::Run run = job.run(state, values);
+        rendered.visitedPageIds = run.walk.visitedPageIds;
+        switch (run.status) {
+        case RenderJob::Run::Status::Rendered:
+            rendered.result = run.result;
+            break;
+        case RenderJob::Run::Status::UnknownField:
+        case RenderJob::Run::Status::ValueNotOffered:
+            rendered.error = QStringLiteral("no field took %1=%2").arg(run.answerName, run.answerValue);
+            break;
+        case RenderJob::Run::Status::Refused:
+        case RenderJob::Run::Status::Stuck:
             rendered.error = QStringLiteral("stopped on page %1: %2")
-                                 .arg(walk.stoppedPageId)
-                                 .arg(reasons.join(QStringLiteral("; ")));
-            return rendered;
+                                 .arg(run.walk.stoppedPageId)
+                                 .arg(run.problems().join(QStringLiteral("; ")));
+            break;
         }
-        rendered.result = TemplateEngine::render(TemplateReader::readTemplate(templatePath), questionnaire.tags());
         return rendered;
     }
 
