@@ -1,6 +1,7 @@
 #include "app/Plenwick.h"
 
 #include "app/HelpBrowser.h"
+#include "app/Prompts.h"
 #include "loading/LoadFilePage.h"
 #include "pack/IntroPage.h"
 #include "pack/SettingsDialog.h"
@@ -23,7 +24,7 @@ Plenwick::Plenwick(QWidget* parent)
     auto* load = new LoadFilePage(m_state, this);
     connect(load, &LoadFilePage::questionnaireLoaded, this, &Plenwick::rebuildInputPages);
     setPage(m_loadPageId, load);
-    setPage(m_finishPageId, new FinishPage(m_state, this));
+    setFinishPage(new FinishPage(m_state, this));
 
     setWizardStyle(QWizard::ModernStyle);
     applyLogo();
@@ -169,7 +170,46 @@ void Plenwick::rebuildInputPages(const QJsonArray& pages, const QDir& uiDir)
         page(m_loadPageId)->setFinalPage(false);
     }
     m_finishPageId = m_loadPageId + 1 + m_inputPageCount;
-    setPage(m_finishPageId, new FinishPage(m_state, this));
+    setFinishPage(new FinishPage(m_state, this));
+}
+
+void Plenwick::setFinishPage(FinishPage* finish)
+{
+    connect(finish, &FinishPage::delivered, this, [this] { m_deliveredAnswers = answers(); });
+    setPage(m_finishPageId, finish);
+}
+
+QStringList Plenwick::answers() const
+{
+    QStringList list;
+    if (!m_questionnaire) {
+        return list;
+    }
+    for (const int id : m_questionnaire->pageIds()) {
+        for (const FieldValue& field : m_questionnaire->page(id)->fieldValues()) {
+            list.append(QString::number(id) + QLatin1Char(' ') + field.name + QLatin1Char('=') + field.value);
+        }
+    }
+    return list;
+}
+
+bool Plenwick::hasUnsavedAnswers() const
+{
+    return currentId() != m_introPageId && currentId() != m_loadPageId && currentId() != -1
+        && answers() != m_deliveredAnswers;
+}
+
+void Plenwick::reject()
+{
+    if (hasUnsavedAnswers()) {
+        const int answer = Prompts::choose(
+            this, QMessageBox::Question, tr("Plenwick"), tr("Discard the answers?"), QString(),
+            {{tr("Discard"), QMessageBox::DestructiveRole}, {tr("Keep working"), QMessageBox::RejectRole}});
+        if (answer != 0) {
+            return;
+        }
+    }
+    QWizard::reject();
 }
 
 void Plenwick::help()

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class FinishPage;
 class Questionnaire;
 
 // The wizard: owns the pages, the run's state they share and the questionnaire behind the input
@@ -40,6 +41,10 @@ public:
     void setAvailableGeometry(const QRect& area);
     QRect availableGeometry() const;
 
+    // Cancel, Esc and closing the window: asks "Discard the answers?" when answers were given and the
+    // configuration they make was not saved or loaded since; never on the first two pages.
+    void reject() override;
+
 public slots:
     // Replaces the input pages and the review page by those of a newly loaded UI file; pictures
     // are looked up in uiDir.
@@ -54,10 +59,15 @@ protected:
 private:
     // Shrinks and moves the window back inside the available area after a page changed its size.
     void fitToScreen();
+    void setFinishPage(FinishPage* finish);
+    // Every field's value, page by page; compared with those of the last save or device load.
+    QStringList answers() const;
+    bool hasUnsavedAnswers() const;
 
     WizardState m_state;
     QRect m_availableGeometry;
     QSize m_fittedSize;
+    QStringList m_deliveredAnswers;
     // The model behind the input pages; replaced by every rebuild.
     std::unique_ptr<Questionnaire> m_questionnaire;
     int m_introPageId = 0;

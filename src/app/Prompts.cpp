@@ -59,7 +59,8 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
     if (test().enabled) {
         return nextFileName(QStringLiteral("save"), caption, dir);
     }
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    // Callers ask once for every file a save replaces, the chosen one among them.
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 int Prompts::choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,

@@ -10,6 +10,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
 {
     Result result;
     state.setOutputFileName(QString());
+    state.setTagsFilePath(QString());
     state.clearRestoredValues();
 
     result.chosenPath = chosenPath;
@@ -39,6 +40,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
         for (const auto& value : tags.values()) {
             state.setRestoredValue(value.first, value.second);
         }
+        state.setTagsFilePath(QFileInfo(chosenPath).absoluteFilePath());
     }
     if (!templateOverride.isEmpty()) {
         result.templatePath = templateOverride;

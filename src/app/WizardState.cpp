@@ -48,6 +48,26 @@ void WizardState::setOutputFileName(const QString& name)
     m_outputFileName = name;
 }
 
+QString WizardState::tagsFilePath() const
+{
+    return m_tagsFilePath;
+}
+
+void WizardState::setTagsFilePath(const QString& path)
+{
+    m_tagsFilePath = path;
+}
+
+QString WizardState::lastSaveFolder() const
+{
+    return m_lastSaveFolder;
+}
+
+void WizardState::setLastSaveFolder(const QString& folder)
+{
+    m_lastSaveFolder = folder;
+}
+
 const QHash<QString, DependencyRule>& WizardState::dependencyRules() const
 {
     return m_dependencyRules;

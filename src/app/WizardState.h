@@ -30,6 +30,12 @@ public:
     // The configuration file name a save proposes.
     QString outputFileName() const;
     void setOutputFileName(const QString& name);
+    // The tags file the template was opened through; empty when a template was opened directly.
+    QString tagsFilePath() const;
+    void setTagsFilePath(const QString& path);
+    // The folder of the last save of the run, whatever template it was for.
+    QString lastSaveFolder() const;
+    void setLastSaveFolder(const QString& folder);
 
     // Keyed by a field's tag name, or "PAGE:" and the page id.
     const QHash<QString, DependencyRule>& dependencyRules() const;
@@ -56,6 +62,8 @@ private:
     QStringList m_templateLines;
     QString m_templatePath;
     QString m_outputFileName;
+    QString m_tagsFilePath;
+    QString m_lastSaveFolder;
     QHash<QString, DependencyRule> m_dependencyRules;
     QMap<int, QHash<QString, QString>> m_pageTags;
     QHash<QString, QString> m_restoredValues;

@@ -3,20 +3,13 @@
 #include "engine/TemplateEngine.h"
 #include "paths/SafePath.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
 
 namespace {
-    // One file a save will write: where it was named and where it ends after following links.
-    struct Target
-    {
-        QString path;
-        QString resolved;
-        QStringList lines;
-    };
-
     bool holdsLineBreak(const QString& text)
     {
         return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
@@ -64,6 +57,36 @@ QString ConfigWriter::fileFilter(const QString& proposedName)
     return tr("All files (*.*)");
 }
 
+QStringList SavePlan::replaced() const
+{
+    QStringList paths;
+    for (const SaveTarget& target : targets) {
+        if (QFileInfo::exists(target.resolved)) {
+            paths.append(target.path);
+        }
+    }
+    return paths;
+}
+
+QString ConfigWriter::proposedPath(const QString& proposedName, const QString& lastSaveFolder,
+                                   const QString& tagsFilePath, const QString& templatePath)
+{
+    QString folder = lastSaveFolder;
+    if (folder.isEmpty() && !tagsFilePath.isEmpty()) {
+        folder = QFileInfo(tagsFilePath).absolutePath();
+    }
+    if (folder.isEmpty() && !templatePath.isEmpty()) {
+        folder = QFileInfo(templatePath).absolutePath();
+    }
+    if (folder.isEmpty()) {
+        return proposedName;
+    }
+    // A name from a tags file may carry another machine's folder, with either separator.
+    QString name = proposedName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir(folder).filePath(QFileInfo(name).fileName());
+}
+
 QString ConfigWriter::tagsFilePath(const QString& chosenPath)
 {
     const QFileInfo chosen(chosenPath);
@@ -84,7 +107,13 @@ QStringList ConfigWriter::tagsFileLines(const QString& chosenPath, const QString
 SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                               const QStringList& tagLines)
 {
-    SaveResult result;
+    return write(plan(outputLines, chosenPath, templatePath, tagLines));
+}
+
+SavePlan ConfigWriter::plan(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
+                            const QStringList& tagLines)
+{
+    SavePlan result;
     const QFileInfo chosenFolder(QFileInfo(chosenPath).absolutePath());
     const QString folder = chosenFolder.isDir() ? chosenFolder.canonicalFilePath() : QString();
 
@@ -110,17 +139,17 @@ SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& cho
         return QString();
     };
 
-    QList<Target> targets;
+    QList<SaveTarget>& targets = result.targets;
     QHash<QString, int> indexOfResolved;
     for (const OutputFile& file : TemplateEngine::splitOutputFiles(outputLines, chosenPath)) {
         if (!file.markerName.isEmpty() && !SafePath::isSafeRelativeName(file.markerName)) {
-            result.failed.append({file.markerName, tr("the name leaves the folder of the chosen file")});
+            result.refusals.append({file.markerName, tr("the name leaves the folder of the chosen file")});
             continue;
         }
         QString resolved;
         const QString reason = refusal(file.path, &resolved);
         if (!reason.isEmpty()) {
-            result.failed.append({file.path, reason});
+            result.refusals.append({file.path, reason});
             continue;
         }
         // Two names for one file (a.txt and ./a.txt, or through a link) are one output file.
@@ -133,13 +162,13 @@ SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& cho
         targets.append({file.path, resolved, file.lines});
     }
 
-    Target tags{tagsFilePath(chosenPath), QString(), tagsFileLines(chosenPath, templatePath, tagLines)};
+    SaveTarget tags{tagsFilePath(chosenPath), QString(), tagsFileLines(chosenPath, templatePath, tagLines)};
     const QString tagsReason = refusal(tags.path, &tags.resolved);
     if (!tagsReason.isEmpty()) {
-        result.failed.append({tags.path, tagsReason});
+        result.refusals.append({tags.path, tagsReason});
     } else if (indexOfResolved.contains(tags.resolved)) {
         // The tags file is written last and would silently replace that configuration.
-        result.failed.append({tags.path, tr("the tags file of this save has the same name as a configuration file")});
+        result.refusals.append({tags.path, tr("the tags file of this save has the same name as a configuration file")});
     }
     // A line break would end a line early and plant whatever follows as lines of their own.
     for (int i = 0; i < tags.lines.size(); ++i) {
@@ -147,17 +176,28 @@ SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& cho
             const QString what = i == 0 ? tr("the path of the chosen file")
                 : i == 1                ? tr("the path of the template")
                                         : tr("the value of %1").arg(tags.lines.at(i).section(QLatin1Char('%'), 1, 1));
-            result.failed.append({tags.path, tr("%1 holds a line break, which a tags file cannot store").arg(what)});
+            result.refusals.append({tags.path, tr("%1 holds a line break, which a tags file cannot store").arg(what)});
             break;
         }
     }
 
-    if (!result.failed.isEmpty()) {
+    if (result.refusals.isEmpty()) {
+        targets.append(tags);
+    } else {
+        targets.clear();
+    }
+    return result;
+}
+
+SaveResult ConfigWriter::write(const SavePlan& plan)
+{
+    SaveResult result;
+    if (!plan.refusals.isEmpty()) {
+        result.failed = plan.refusals;
         result.refused = true;
         return result;
     }
-    targets.append(tags);
-    for (const Target& target : targets) {
+    for (const SaveTarget& target : plan.targets) {
         QString error;
         if (writeTextFile(target.resolved, target.lines, &error)) {
             result.written.append(target.path);

@@ -29,6 +29,23 @@ struct SaveResult
     QString problemText() const;
 };
 
+// One file a save writes: where it was named and where it ends after following links.
+struct SaveTarget
+{
+    QString path;
+    QString resolved;
+    QStringList lines;
+};
+
+// What a save would write, every target checked before the first is written.
+struct SavePlan
+{
+    QList<SaveTarget> targets; // configuration files first, the tags file last
+    QList<SaveProblem> refusals; // when any, nothing may be written
+    // The targets that exist already and would be replaced, as named.
+    QStringList replaced() const;
+};
+
 // Writes a generated configuration (split at ">>>" markers) and its tags file. Every target is checked
 // before the first is written; every file goes through a temporary file that replaces the old one only
 // when it was written whole.
@@ -40,6 +57,11 @@ public:
     // The name the save dialog proposes, and its filter.
     static QString proposedFileName(const QString& outputFileName, FileType fileType);
     static QString fileFilter(const QString& proposedName);
+
+    // Where the save dialog starts: the file name of the proposed name in the folder of the last save,
+    // else of the opened tags file, else of the template; the proposed name as it is when none is known.
+    static QString proposedPath(const QString& proposedName, const QString& lastSaveFolder, const QString& tagsFilePath,
+                                const QString& templatePath);
 
     // Folder of the chosen path + "/" + its name up to the first dot + ".tags".
     static QString tagsFilePath(const QString& chosenPath);
@@ -54,6 +76,10 @@ public:
     // the same file are one output file, their lines in order.
     static SaveResult save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                            const QStringList& tagLines);
+    // The two halves of save(): the checks, then the writes (none when the plan has refusals).
+    static SavePlan plan(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
+                         const QStringList& tagLines);
+    static SaveResult write(const SavePlan& plan);
 
     // Text mode, the local 8-bit encoding, one terminator after each line; replaces `path` atomically.
     static bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);

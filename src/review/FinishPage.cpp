@@ -8,7 +8,10 @@
 #include "review/IniHighlighter.h"
 #include "review/RenderJob.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -39,10 +42,17 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
     m_loadButton->setObjectName(QStringLiteral("loadButton"));
     connect(m_loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
 
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_reviewText, 0, 0, 1, 4);
     layout->addWidget(m_loadButton, 1, 2);
     layout->addWidget(saveButton, 1, 3);
+    layout->addWidget(m_statusLine, 2, 0, 1, 4);
     setLayout(layout);
 }
 
@@ -54,12 +64,27 @@ void FinishPage::initializePage()
     m_apiType = result.apiType;
 
     showLines(m_reviewText, m_outputLines);
-    m_loadButton->setEnabled(m_apiType != ApiType::SeveralFiles);
+    const bool severalFiles = m_apiType == ApiType::SeveralFiles;
+    m_loadButton->setEnabled(!severalFiles);
+    m_loadButton->setToolTip(severalFiles ? tr("The template divides the configuration into several files, which "
+                                               "can only be saved; a device takes one file at a time.")
+                                          : QString());
+
+    m_completed = m_delivered && m_outputLines == m_deliveredLines;
+    if (m_delivered && !m_completed) {
+        m_statusLine->setText(tr("The configuration changed since it was last saved or loaded: save or load it "
+                                 "again to finish."));
+    }
 }
 
 bool FinishPage::isComplete() const
 {
     return m_completed;
+}
+
+QString FinishPage::statusText() const
+{
+    return m_statusLine->text();
 }
 
 QStringList FinishPage::outputLines() const
@@ -86,23 +111,45 @@ void FinishPage::showLines(QTextEdit* view, const QStringList& lines)
 void FinishPage::saveFile()
 {
     const QString proposed = ConfigWriter::proposedFileName(m_state.outputFileName(), m_fileType);
+    const QString startPath = ConfigWriter::proposedPath(proposed, m_state.lastSaveFolder(), m_state.tagsFilePath(),
+                                                         m_state.templatePath());
     const QString chosen
-        = Prompts::saveFileName(this, tr("Save Configuration File"), proposed, ConfigWriter::fileFilter(proposed));
+        = Prompts::saveFileName(this, tr("Save Configuration File"), startPath, ConfigWriter::fileFilter(proposed));
     if (chosen.isEmpty()) {
         return;
     }
-    const SaveResult result = RenderJob::save(m_outputLines, chosen, m_state);
+    const SavePlan plan = RenderJob::planSave(m_outputLines, chosen, m_state);
+    const QStringList replaced = plan.replaced();
+    if (plan.refusals.isEmpty() && !replaced.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : replaced) {
+            shown.append(QDir::toNativeSeparators(path));
+        }
+        const int answer
+            = Prompts::choose(this, QMessageBox::Warning, tr("Replace Files"),
+                              tr("These files exist already and will be replaced:"), shown.join(QLatin1Char('\n')),
+                              {{tr("Replace"), QMessageBox::AcceptRole}, {tr("Cancel"), QMessageBox::RejectRole}});
+        if (answer != 0) {
+            return;
+        }
+    }
+    const SaveResult result = RenderJob::save(plan, chosen, m_state);
+    const QString folder = QFileInfo(chosen).absolutePath();
     if (!result.complete()) {
         Prompts::warning(this, tr("Warning"), result.problemText());
         return;
     }
-    markCompleted();
+    QStringList names;
+    for (const QString& path : result.written) {
+        names.append(QDir::toNativeSeparators(QDir(folder).relativeFilePath(path)));
+    }
+    markDelivered(tr("Saved %1 in %2").arg(names.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
 }
 
 void FinishPage::sendToDevice()
 {
     if (runUploadDialog()) {
-        markCompleted();
+        markDelivered(tr("Loaded into the device."));
     }
 }
 
@@ -113,8 +160,12 @@ bool FinishPage::runUploadDialog()
     return dialog.loaded();
 }
 
-void FinishPage::markCompleted()
+void FinishPage::markDelivered(const QString& status)
 {
+    m_delivered = true;
+    m_deliveredLines = m_outputLines;
     m_completed = true;
+    m_statusLine->setText(status);
     emit completeChanged();
+    emit delivered();
 }

@@ -5,13 +5,15 @@
 #include <QStringList>
 #include <QWizardPage>
 
+class QLabel;
 class QPushButton;
 class QTextEdit;
 class WizardState;
 
 // The review page: expands the template with the current answers on every entry, shows the result
-// and offers to save it or load it into a device. Finish is enabled once either has delivered it.
-// Widgets: "reviewText", "saveButton", "loadButton".
+// and offers to save it or load it into a device. Finish is enabled while the configuration shown is
+// the one last saved or loaded; a line ("statusLine") says what was written or that it changed since.
+// Widgets: "reviewText", "saveButton", "loadButton", "statusLine".
 class FinishPage : public QWizardPage
 {
     Q_OBJECT
@@ -30,6 +32,12 @@ public:
 
     // Fills the view in one go: one paragraph per line, shown from the top.
     static void showLines(QTextEdit* view, const QStringList& lines);
+    // The line under the view.
+    QString statusText() const;
+
+signals:
+    // The configuration shown was saved or loaded into a device.
+    void delivered();
 
 public slots:
     void saveFile();
@@ -38,7 +46,7 @@ public slots:
 private:
     // Runs the upload dialog; true when the configuration reached the device.
     bool runUploadDialog();
-    void markCompleted();
+    void markDelivered(const QString& status);
 
     WizardState& m_state;
     QStringList m_outputLines;
@@ -46,5 +54,8 @@ private:
     ApiType m_apiType = ApiType::None;
     QTextEdit* m_reviewText = nullptr;
     QPushButton* m_loadButton = nullptr;
-    bool m_completed = false; // set once saved or loaded into a device, never reset
+    QLabel* m_statusLine = nullptr;
+    bool m_completed = false; // the output shown is the one last delivered
+    bool m_delivered = false; // saved or loaded at least once
+    QStringList m_deliveredLines;
 };

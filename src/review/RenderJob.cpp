@@ -3,6 +3,8 @@
 #include "app/WizardState.h"
 #include "loading/TemplateReader.h"
 
+#include <QFileInfo>
+
 QStringList RenderJob::Run::problems() const
 {
     QStringList lines;
@@ -117,7 +119,20 @@ RenderResult RenderJob::render(const WizardState& state)
 
 SaveResult RenderJob::save(const QStringList& outputLines, const QString& chosenPath, WizardState& state)
 {
-    const SaveResult result = ConfigWriter::save(outputLines, chosenPath, state.templatePath(), state.tagLines());
+    return save(planSave(outputLines, chosenPath, state), chosenPath, state);
+}
+
+SavePlan RenderJob::planSave(const QStringList& outputLines, const QString& chosenPath, const WizardState& state)
+{
+    return ConfigWriter::plan(outputLines, chosenPath, state.templatePath(), state.tagLines());
+}
+
+SaveResult RenderJob::save(const SavePlan& plan, const QString& chosenPath, WizardState& state)
+{
+    const SaveResult result = ConfigWriter::write(plan);
     state.setOutputFileName(chosenPath);
+    if (!result.written.isEmpty()) {
+        state.setLastSaveFolder(QFileInfo(chosenPath).absolutePath());
+    }
     return result;
 }

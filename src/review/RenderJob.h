@@ -78,8 +78,13 @@ public:
     // The engine over the state's template and tags, as the review page shows them.
     static RenderResult render(const WizardState& state);
     // "Save File": the output split at ">>>" markers beside chosenPath plus the tags file from the
-    // state; the state proposes chosenPath for the next save, whatever the outcome.
+    // state; the state proposes chosenPath for the next save, whatever the outcome, and remembers its
+    // folder once something was written there.
     static SaveResult save(const QStringList& outputLines, const QString& chosenPath, WizardState& state);
+    // The two halves of save(), so that the wizard can ask before replacing files: every check first,
+    // then the writes of a plan without refusals.
+    static SavePlan planSave(const QStringList& outputLines, const QString& chosenPath, const WizardState& state);
+    static SaveResult save(const SavePlan& plan, const QString& chosenPath, WizardState& state);
 
 private:
     RenderJob() = default;

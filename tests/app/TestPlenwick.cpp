@@ -6,6 +6,7 @@
 #include "app/WizardState.h"
 #include "pack/SettingsDialog.h"
 #include "pack/TemplatePackPaths.h"
+#include "review/FinishPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,8 +14,10 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +35,9 @@ private slots:
     void logoFromTemplatePack();
     void settingsCancelledStoresNothing();
     void settingsAccepted();
+    void finishFollowsTheSavedOutput();
+    void discardQuestion_data();
+    void discardQuestion();
 
 private:
     void chooseRemotePack(const QString& url);
@@ -227,5 +233,162 @@ void TestPlenwick::settingsAccepted()
     QCOMPARE(server.requests().first().path(), QByteArray("/pack.zip"));
 }
 
+namespace {
+    // One input page with one field, and a template that shows its answer.
+    struct AnsweredWizard
+    {
+        Plenwick wizard;
+        QTemporaryDir dir;
+
+        AnsweredWizard()
+        {
+            const QJsonObject field{{QStringLiteral("label"), QStringLiteral("Name")},
+                                    {QStringLiteral("paramName"), QStringLiteral("NAME")},
+                                    {QStringLiteral("default"), QStringLiteral("one")}};
+            wizard.rebuildInputPages(QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("Basics")},
+                                                            {QStringLiteral("items"), QJsonArray{field}}}},
+                                     QDir());
+            wizard.state().setTemplateLines({QStringLiteral("name = %NAME%")});
+            wizard.state().setTemplatePath(dir.filePath(QStringLiteral("site.template")));
+            wizard.show();
+        }
+        QLineEdit* name()
+        {
+            return wizard.page(2)->findChild<QLineEdit*>(QStringLiteral("NAME"));
+        }
+        FinishPage* finishPage()
+        {
+            return qobject_cast<FinishPage*>(wizard.page(wizard.finishPageId()));
+        }
+        void toTheEnd()
+        {
+            while (wizard.currentId() != wizard.finishPageId()) {
+                wizard.next();
+            }
+        }
+        void save()
+        {
+            Prompts::setNextFileName(dir.filePath(QStringLiteral("site.ini")));
+            finishPage()->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        }
+        bool finishEnabled()
+        {
+            return wizard.button(QWizard::FinishButton)->isEnabled();
+        }
+    };
+} // namespace
+
+// Finish stands for "the configuration shown is the one saved or loaded", also after going back.
+void TestPlenwick::finishFollowsTheSavedOutput()
+{
+    Prompts::clear();
+    AnsweredWizard w;
+    w.toTheEnd();
+    QVERIFY(!w.finishEnabled());
+    w.save();
+    QVERIFY(w.finishEnabled());
+    QCOMPARE(w.finishPage()->statusText(),
+             QStringLiteral("Saved site.ini, site.tags in ") + QDir::toNativeSeparators(w.dir.path()));
+
+    // Back, a changed answer and Next again: the file on disk holds the old text.
+    w.wizard.back();
+    w.name()->setText(QStringLiteral("two"));
+    w.wizard.next();
+    QCOMPARE(w.finishPage()->outputLines(), QStringList{QStringLiteral("name = two")});
+    QVERIFY(!w.finishPage()->isComplete());
+    QVERIFY(!w.finishEnabled());
+    QCOMPARE(w.finishPage()->statusText(),
+             QStringLiteral("The configuration changed since it was last saved or loaded: save or load it again to "
+                            "finish."));
+
+    // The answer that was saved makes the same configuration again.
+    w.wizard.back();
+    w.name()->setText(QStringLiteral("one"));
+    w.wizard.next();
+    QVERIFY(w.finishEnabled());
+
+    // Saving the changed configuration replaces both files after one question.
+    w.wizard.back();
+    w.name()->setText(QStringLiteral("two"));
+    w.wizard.next();
+    Prompts::setNextAnswer(0);
+    w.save();
+    QVERIFY(w.finishEnabled());
+    QCOMPARE(Prompts::shown().last().kind, QStringLiteral("choose"));
+    QVERIFY(
+        Prompts::shown().last().text.contains(QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("site.ini")))));
+    QVERIFY(
+        Prompts::shown().last().text.contains(QDir::toNativeSeparators(w.dir.filePath(QStringLiteral("site.tags")))));
+}
+
+void TestPlenwick::discardQuestion_data()
+{
+    QTest::addColumn<QString>("where"); // intro, load, input, review, saved, changed after save
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("introduction page") << QStringLiteral("intro") << false;
+    QTest::newRow("load page") << QStringLiteral("load") << false;
+    QTest::newRow("input page") << QStringLiteral("input") << true;
+    QTest::newRow("review page, not saved") << QStringLiteral("review") << true;
+    QTest::newRow("review page, saved") << QStringLiteral("saved") << false;
+    QTest::newRow("input page, nothing changed since the save") << QStringLiteral("back after save") << false;
+    QTest::newRow("input page, changed after the save") << QStringLiteral("changed after save") << true;
+}
+
+// Cancel, Esc and closing the window ask before unsaved answers are thrown away.
+void TestPlenwick::discardQuestion()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, asked);
+
+    for (const QString& how : {QStringLiteral("Cancel"), QStringLiteral("Esc"), QStringLiteral("close")}) {
+        Prompts::clear();
+        AnsweredWizard w;
+        if (where == QLatin1String("load")) {
+            w.wizard.next();
+        } else if (where != QLatin1String("intro")) {
+            w.wizard.next();
+            w.wizard.next();
+        }
+        if (where != QLatin1String("intro") && where != QLatin1String("load") && where != QLatin1String("input")) {
+            w.toTheEnd();
+        }
+        if (where.contains(QLatin1String("save"))) {
+            w.save();
+            QVERIFY(w.finishEnabled());
+        }
+        if (where.contains(QLatin1String("after save"))) {
+            w.wizard.back();
+        }
+        if (where == QLatin1String("changed after save")) {
+            w.name()->setText(QStringLiteral("two"));
+        }
+        const int shownBefore = Prompts::shown().size();
+
+        // First "Keep working" (nothing queued stands for Esc on the question, as for a press of it), then "Discard".
+        Prompts::setNextAnswer(1);
+        Prompts::setNextAnswer(0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (how == QLatin1String("Cancel")) {
+                w.wizard.button(QWizard::CancelButton)->click();
+            } else if (how == QLatin1String("Esc")) {
+                QTest::keyClick(&w.wizard, Qt::Key_Escape);
+            } else {
+                w.wizard.close();
+            }
+            if (!asked) {
+                break;
+            }
+            QCOMPARE(w.wizard.isVisible(), attempt == 0);
+        }
+        QVERIFY2(!w.wizard.isVisible(), qPrintable(how));
+        const QList<Prompts::Shown> shown = Prompts::shown().mid(shownBefore);
+        QCOMPARE(shown.size(), asked ? 2 : 0);
+        for (const Prompts::Shown& question : shown) {
+            QCOMPARE(question.kind, QStringLiteral("choose"));
+            QVERIFY(question.text.startsWith(QStringLiteral("Discard the answers?")));
+        }
+    }
+}
 QTEST_MAIN(TestPlenwick)
 #include "TestPlenwick.moc"

@@ -391,7 +391,8 @@ void TestWizardEndToEnd::templateToDevice()
 
         Prompts::setNextFileName(configPath);
         page->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
-        QCOMPARE(Prompts::lastDirectories().last(), QStringLiteral("velmorin-sbc.ini"));
+        // The dialog starts beside the template, not in the process's working folder.
+        QCOMPARE(Prompts::lastDirectories().last(), m_dir->filePath(QStringLiteral("SBC/velmorin-sbc.ini")));
         QVERIFY(finish(wizard)->isEnabled());
         QCOMPARE(readAll(configPath), (review.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit());
         const QStringList tagLines = readLines(tagsPath);

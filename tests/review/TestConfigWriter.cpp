@@ -18,6 +18,8 @@ class TestConfigWriter : public QObject
 private slots:
     void proposal_data();
     void proposal();
+    void startPath_data();
+    void startPath();
     void tagsFilePath_data();
     void tagsFilePath();
     void writesConfigurationAndTags();
@@ -87,6 +89,39 @@ void TestConfigWriter::proposal()
     QCOMPARE(ConfigWriter::fileFilter(proposed), filter);
 }
 
+void TestConfigWriter::startPath_data()
+{
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("lastSaveFolder");
+    QTest::addColumn<QString>("tagsFile");
+    QTest::addColumn<QString>("templatePath");
+    QTest::addColumn<QString>("start");
+
+    const QString tags = QStringLiteral("/sites/east/site.tags");
+    const QString templ = QStringLiteral("/pack/SBC/sbc.template");
+    QTest::newRow("last save wins") << QStringLiteral("/sites/east/site.ini") << QStringLiteral("/out") << tags << templ
+                                    << QStringLiteral("/out/site.ini");
+    QTest::newRow("then the tags file") << QStringLiteral("/elsewhere/site.ini") << QString() << tags << templ
+                                        << QStringLiteral("/sites/east/site.ini");
+    QTest::newRow("another machine's folder in the tags file")
+        << QStringLiteral("C:\\cfg\\site.ini") << QString() << tags << templ << QStringLiteral("/sites/east/site.ini");
+    QTest::newRow("then the template") << QStringLiteral("config.ini") << QString() << QString() << templ
+                                       << QStringLiteral("/pack/SBC/config.ini");
+    QTest::newRow("nothing known") << QStringLiteral("cli.txt") << QString() << QString() << QString()
+                                   << QStringLiteral("cli.txt");
+}
+
+// The save dialog never starts in the process's working folder when a better one is known.
+void TestConfigWriter::startPath()
+{
+    QFETCH(QString, proposed);
+    QFETCH(QString, lastSaveFolder);
+    QFETCH(QString, tagsFile);
+    QFETCH(QString, templatePath);
+    QFETCH(QString, start);
+    QCOMPARE(ConfigWriter::proposedPath(proposed, lastSaveFolder, tagsFile, templatePath), start);
+}
+
 void TestConfigWriter::tagsFilePath_data()
 {
     QTest::addColumn<QString>("chosen");
@@ -138,6 +173,15 @@ void TestConfigWriter::writesSplitFiles()
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site.tags"))), QStringList({chosen, QStringLiteral("t")}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
              QStringList({QStringLiteral("site.ini"), QStringLiteral("site.tags"), QStringLiteral("site_2.ini")}));
+
+    // Saving again would replace every one of them, the tags file and the file in the subfolder included.
+    const SavePlan again = ConfigWriter::plan(output, chosen, QStringLiteral("t"), {});
+    QVERIFY(again.refusals.isEmpty());
+    QCOMPARE(again.replaced(),
+             QStringList({chosen, dir.filePath(QStringLiteral("site_2.ini")),
+                          dir.filePath(QStringLiteral("sub/third.txt")), dir.filePath(QStringLiteral("site.tags"))}));
+    QFile::remove(dir.filePath(QStringLiteral("site_2.ini")));
+    QCOMPARE(ConfigWriter::plan(output, chosen, QStringLiteral("t"), {}).replaced().size(), 3);
 }
 
 void TestConfigWriter::replacesExistingFiles()

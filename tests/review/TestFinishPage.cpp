@@ -27,7 +27,7 @@ private slots:
     void markerDisablesLoadAndSaveCompletes();
     void cancelledSaveChangesNothing();
     void failedSaveWarnsAndStaysIncomplete();
-    void secondSaveProposesFirstPath();
+    void secondSaveAsksOnceBeforeReplacing();
     void markupShownAsWritten();
     void deviceLoad_data();
     void deviceLoad();
@@ -160,6 +160,7 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     f.enter();
     QCOMPARE(f.page->apiType(), ApiType::SeveralFiles);
     QVERIFY(!f.loadButton()->isEnabled());
+    QVERIFY(f.loadButton()->toolTip().contains(QStringLiteral("several files")));
     QVERIFY(f.saveButton()->isEnabled());
 
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
@@ -170,7 +171,8 @@ void TestFinishPage::markerDisablesLoadAndSaveCompletes()
     QCOMPARE(Prompts::shown().size(), 1);
     QCOMPARE(Prompts::shown().at(0).kind, QStringLiteral("save"));
     QCOMPARE(Prompts::shown().at(0).title, QStringLiteral("Save Configuration File"));
-    QCOMPARE(Prompts::lastDirectories(), QStringList{QStringLiteral("config.ini")});
+    // With no save and no tags file yet, the dialog starts in the template's folder.
+    QCOMPARE(Prompts::lastDirectories(), QStringList{QStringLiteral("/templates/config.ini")});
     QCOMPARE(readLines(chosen), QStringList({QStringLiteral("a = 1"), QString()}));
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site_2.ini"))), QStringList({QStringLiteral("b = 2"), QString()}));
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site.tags"))),
@@ -218,27 +220,51 @@ void TestFinishPage::failedSaveWarnsAndStaysIncomplete()
     QVERIFY(!f.finishEnabled());
 }
 
-void TestFinishPage::secondSaveProposesFirstPath()
+void TestFinishPage::secondSaveAsksOnceBeforeReplacing()
 {
     Fixture f;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     WizardState& state = f.state;
-    state.setTemplateLines(QStringList({QStringLiteral("first")}));
+    state.setTemplateLines(
+        QStringList({QStringLiteral("first"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("part")}));
     state.setOutputFileName(QStringLiteral("gw.cfg"));
     f.enter();
 
     const QString chosen = dir.filePath(QStringLiteral("gw.cfg"));
     Prompts::setNextFileName(chosen);
     f.page->saveFile();
-    state.setTemplateLines(QStringList({QStringLiteral("second")}));
-    f.wizard.restart();
-    Prompts::setNextFileName(chosen);
-    f.page->saveFile();
+    // Nothing to replace yet: no question; the line names every file written.
+    QCOMPARE(Prompts::shown().size(), 1);
+    QCOMPARE(f.page->statusText(),
+             QStringLiteral("Saved gw.cfg, gw_2.cfg, gw.tags in ") + QDir::toNativeSeparators(dir.path()));
 
-    QCOMPARE(Prompts::lastDirectories(), QStringList({QStringLiteral("gw.cfg"), chosen}));
-    QCOMPARE(readLines(chosen), QStringList({QStringLiteral("second"), QString()}));
-    QVERIFY(f.page->isComplete());
+    state.setTemplateLines(
+        QStringList({QStringLiteral("second"), QStringLiteral(">>> %FILENAME%_2.%EXT%"), QStringLiteral("part")}));
+    f.wizard.restart();
+    QVERIFY(!f.page->isComplete());
+
+    // One question lists every file the save would replace; Cancel writes none of them.
+    const QString expectedQuestion = QStringLiteral("These files exist already and will be replaced:\n")
+        + QStringList({QDir::toNativeSeparators(chosen),
+                       QDir::toNativeSeparators(dir.filePath(QStringLiteral("gw_2.cfg"))),
+                       QDir::toNativeSeparators(dir.filePath(QStringLiteral("gw.tags")))})
+              .join(QLatin1Char('\n'));
+    for (const int answer : {1, 0}) {
+        Prompts::clear();
+        Prompts::setNextFileName(chosen);
+        Prompts::setNextAnswer(answer);
+        f.page->saveFile();
+        QCOMPARE(Prompts::shown().size(), 2);
+        QCOMPARE(Prompts::shown().at(1).kind, QStringLiteral("choose"));
+        QCOMPARE(Prompts::shown().at(1).title, QStringLiteral("Replace Files"));
+        QCOMPARE(Prompts::shown().at(1).text, expectedQuestion);
+        const bool replaced = answer == 0;
+        QCOMPARE(readLines(chosen).first(), replaced ? QStringLiteral("second") : QStringLiteral("first"));
+        QCOMPARE(f.page->isComplete(), replaced);
+    }
+    // The second save started where the first one wrote.
+    QCOMPARE(Prompts::lastDirectories(), QStringList{chosen});
 }
 
 void TestFinishPage::markupShownAsWritten()
@@ -285,6 +311,7 @@ void TestFinishPage::deviceLoad()
     QCOMPARE(f.page->isComplete(), succeeds);
     QCOMPARE(completeChanged.count(), succeeds ? 1 : 0);
     QCOMPARE(f.finishEnabled(), succeeds);
+    QCOMPARE(f.page->statusText(), succeeds ? QStringLiteral("Loaded into the device.") : QString());
 }
 
 QTEST_MAIN(TestFinishPage)
