@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -256,6 +257,16 @@ namespace {
                 fail(BadInput, problem);
             }
             return BadInput;
+        }
+        if (run.abandoned) {
+            // An expression is stuck inside the script engine, where nothing stops it; only the end of the
+            // process does, and it must not wait for the thread.
+            fail(BadInput, run.result.error);
+            m_err.flush();
+            std::_Exit(BadInput);
+        }
+        if (!run.result.error.isEmpty()) {
+            return fail(BadInput, run.result.error);
         }
         const RenderResult& result = run.result;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QScriptProgram>
 #include <QSet>
 #include <QString>
 
@@ -8,6 +9,7 @@
 
 class QScriptEngine;
 class QTimer;
+class ScriptBudget;
 
 // The script environment of one template run: every tag is a global variable (a number when the value
 // reads as an integer), and assignments made by one expression stay visible to the later ones.
@@ -15,18 +17,20 @@ class QTimer;
 class ScriptEvaluator
 {
 public:
-    explicit ScriptEvaluator(const QHash<QString, QString>& tags);
+    enum class Outcome
+    {
+        Value, // result holds the text; script errors are results too (e.g. "ReferenceError: ...")
+        NoValue, // the engine gave no value at all
+        OutOfTime, // the budget of the render is spent
+        TooLong, // the text would be longer than maxResultLength
+    };
+
+    // budget must outlive the evaluator.
+    ScriptEvaluator(const QHash<QString, QString>& tags, ScriptBudget& budget, int maxResultLength);
     ~ScriptEvaluator();
     Q_DISABLE_COPY(ScriptEvaluator)
 
-    // Evaluates one program. Script errors are results too (their text, e.g. "ReferenceError: ...");
-    // false only when the engine gives no value at all.
-    bool evaluate(const QString& program, QString* result);
-
-    // A group that runs longer than this (an endless loop in a template) is stopped and its error text
-    // becomes the result, so a bad template can never freeze the program.
-    static constexpr int TimeLimitMs = 5000;
-    static QString timeLimitMessage();
+    Outcome evaluate(const QString& program, QString* result);
 
     // The script language's own syntax check: empty when the program parses, else the error.
     static QString syntaxError(const QString& program);
@@ -36,4 +40,8 @@ public:
 private:
     std::unique_ptr<QScriptEngine> m_engine;
     std::unique_ptr<QTimer> m_watchdog;
+    ScriptBudget& m_budget;
+    QString m_valueName; // a hidden global holding the value being converted
+    QScriptProgram m_toText; // applies the script's own String(), with a cap on the length, to that value
+    bool m_stopped = false;
 };

@@ -1,11 +1,13 @@
 #include "engine/TemplateEngine.h"
 
+#include "engine/ScriptBudget.h"
 #include "engine/ScriptEvaluator.h"
 #include "engine/TemplateSyntax.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,8 +18,10 @@ namespace {
     class Run
     {
     public:
-        explicit Run(const QHash<QString, QString>& tags)
+        Run(const QHash<QString, QString>& tags, const RenderLimits& limits, ScriptBudget& budget)
             : m_tags(tags)
+            , m_limits(limits)
+            , m_budget(budget)
         {
         }
 
@@ -26,11 +30,17 @@ namespace {
             m_result.outputLines.reserve(templateLines.size());
             for (const QString& templateLine : templateLines) {
                 QString line = templateLine;
-                evaluateExpressions(line);
-                if (TemplateSyntax::isDirectiveLine(line)) {
-                    handleDirective(line);
-                } else if (m_stack.back()) {
-                    emitText(line);
+                if (evaluateExpressions(line)) {
+                    if (TemplateSyntax::isDirectiveLine(line)) {
+                        handleDirective(line);
+                    } else if (m_stack.back()) {
+                        emitText(line);
+                    }
+                }
+                if (!m_result.error.isEmpty()) {
+                    // Half a configuration must not pass for a whole one.
+                    m_result.outputLines.clear();
+                    return m_result;
                 }
             }
             m_result.fileType = m_fileType.value_or(
@@ -39,26 +49,41 @@ namespace {
         }
 
     private:
-        void evaluateExpressions(QString& line)
+        // False when a limit stopped the run.
+        bool evaluateExpressions(QString& line)
         {
             if (!line.contains(QLatin1String("{{{"))) {
-                return;
+                return true;
             }
             int length = 0;
             QString program;
             for (int pos = TemplateSyntax::findExpressionGroup(line, 0, &length, &program); pos >= 0;
                  pos = TemplateSyntax::findExpressionGroup(line, pos, &length, &program)) {
                 if (!m_script) {
-                    m_script = std::make_unique<ScriptEvaluator>(m_tags);
+                    m_script = std::make_unique<ScriptEvaluator>(m_tags, m_budget, m_limits.maxResultLength);
                 }
                 QString value;
-                if (m_script->evaluate(program, &value)) {
+                switch (m_script->evaluate(program, &value)) {
+                case ScriptEvaluator::Outcome::Value:
+                    if (line.size() - length + value.size() > outputRoom()) {
+                        fail(TemplateEngine::outputTooLargeMessage(m_limits.maxOutputChars));
+                        return false;
+                    }
                     line.replace(pos, length, value);
                     pos += value.size();
-                } else {
+                    break;
+                case ScriptEvaluator::Outcome::NoValue:
                     pos += length;
+                    break;
+                case ScriptEvaluator::Outcome::OutOfTime:
+                    fail(TemplateEngine::outOfTimeMessage(static_cast<int>(m_budget.budgetMs())));
+                    return false;
+                case ScriptEvaluator::Outcome::TooLong:
+                    fail(TemplateEngine::resultTooLongMessage(m_limits.maxResultLength));
+                    return false;
                 }
             }
+            return true;
         }
 
         void handleDirective(const QString& line)
@@ -67,7 +92,7 @@ namespace {
             switch (d.kind) {
             case Directive::None:
                 // Unknown "#" lines pass through untouched, even from a branch that is not taken.
-                m_result.outputLines.append(line);
+                append(line);
                 m_blankLines = 0;
                 break;
             case Directive::Else:
@@ -184,16 +209,46 @@ namespace {
             if (line.startsWith(QLatin1String(">>>"))) {
                 m_result.apiType = ApiType::SeveralFiles;
             }
-            const QString text = TemplateEngine::substituteTags(line, m_tags);
+            QString text;
+            if (!TemplateEngine::substituteTags(line, m_tags, outputRoom(), &text)) {
+                fail(TemplateEngine::outputTooLargeMessage(m_limits.maxOutputChars));
+                return;
+            }
             if (!text.isEmpty()) {
-                m_result.outputLines.append(text);
+                append(text);
                 m_blankLines = 0;
             } else if (m_blankLines++ == 0) {
-                m_result.outputLines.append(text);
+                append(text);
+            }
+        }
+
+        // Characters one more line may still bring, its line end counted.
+        qint64 outputRoom() const
+        {
+            return m_limits.maxOutputChars - m_outputChars - 1;
+        }
+
+        void append(const QString& line)
+        {
+            if (line.size() > outputRoom()) {
+                fail(TemplateEngine::outputTooLargeMessage(m_limits.maxOutputChars));
+                return;
+            }
+            m_outputChars += line.size() + 1;
+            m_result.outputLines.append(line);
+        }
+
+        void fail(const QString& error)
+        {
+            if (m_result.error.isEmpty()) {
+                m_result.error = error;
             }
         }
 
         const QHash<QString, QString>& m_tags;
+        const RenderLimits m_limits;
+        ScriptBudget& m_budget;
+        qint64 m_outputChars = 0;
         std::unique_ptr<ScriptEvaluator> m_script; // created with the first expression of the run
         std::vector<bool> m_stack{true};
         int m_blankLines = 0;
@@ -202,9 +257,38 @@ namespace {
     };
 } // namespace
 
-RenderResult TemplateEngine::render(const QStringList& templateLines, const QHash<QString, QString>& tags)
+RenderResult TemplateEngine::render(const QStringList& templateLines, const QHash<QString, QString>& tags,
+                                    const RenderLimits& limits)
 {
-    return Run(tags).render(templateLines);
+    ScriptBudget budget(limits.scriptBudgetMs);
+    return render(templateLines, tags, limits, budget);
+}
+
+RenderResult TemplateEngine::render(const QStringList& templateLines, const QHash<QString, QString>& tags,
+                                    const RenderLimits& limits, ScriptBudget& budget)
+{
+    return Run(tags, limits, budget).render(templateLines);
+}
+
+QString TemplateEngine::outOfTimeMessage(int scriptBudgetMs)
+{
+    return tr("the {{{ }}} expressions of the template ran longer than %1 seconds in all")
+        .arg(QString::number(scriptBudgetMs / 1000.0));
+}
+
+QString TemplateEngine::resultTooLongMessage(int maxResultLength)
+{
+    return tr("a {{{ }}} expression of the template gave more than %1 characters").arg(maxResultLength);
+}
+
+QString TemplateEngine::outputTooLargeMessage(qint64 maxOutputChars)
+{
+    return tr("the configuration would be longer than %1 characters").arg(maxOutputChars);
+}
+
+QString TemplateEngine::outOfMemoryMessage()
+{
+    return tr("not enough memory to generate the configuration");
 }
 
 bool TemplateEngine::isCliConfiguration(const QStringList& outputLines)
@@ -251,26 +335,42 @@ QList<OutputFile> TemplateEngine::splitOutputFiles(const QStringList& outputLine
 
 QString TemplateEngine::substituteTags(const QString& line, const QHash<QString, QString>& tags)
 {
+    QString result;
+    substituteTags(line, tags, std::numeric_limits<qint64>::max(), &result);
+    return result;
+}
+
+bool TemplateEngine::substituteTags(const QString& line, const QHash<QString, QString>& tags, qint64 maxLength,
+                                    QString* result)
+{
     int length = 0;
     QString name;
     int pos = TemplateSyntax::findTagReference(line, 0, &length, &name);
     if (pos < 0) {
-        return line;
+        *result = line;
+        return line.size() <= maxLength;
     }
     // Built piecewise rather than replaced in place, so a long line costs one pass.
-    QString result;
-    result.reserve(line.size());
+    QString text;
+    text.reserve(line.size());
     int copied = 0;
+    qint64 size = line.size();
     for (; pos >= 0; pos = TemplateSyntax::findTagReference(line, pos, &length, &name)) {
         const auto found = tags.constFind(name);
         if (found == tags.constEnd()) {
             pos += length;
             continue;
         }
-        result.append(line.midRef(copied, pos - copied)).append(found.value());
+        // Checked before the text grows: a short line of many references to a long value is no small line.
+        size += found.value().size() - length;
+        if (size > maxLength) {
+            return false;
+        }
+        text.append(line.midRef(copied, pos - copied)).append(found.value());
         pos += length;
         copied = pos;
     }
-    result.append(line.midRef(copied));
-    return result;
+    text.append(line.midRef(copied));
+    *result = text;
+    return true;
 }

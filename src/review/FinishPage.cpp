@@ -3,6 +3,7 @@
 #include "app/Prompts.h"
 #include "app/WizardState.h"
 #include "device/UploadDialog.h"
+#include "engine/RenderThread.h"
 #include "engine/TemplateEngine.h"
 #include "review/ConfigWriter.h"
 #include "review/IniHighlighter.h"
@@ -35,9 +36,9 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
 
     new IniHighlighter(m_reviewText);
 
-    auto* saveButton = new QPushButton(QStringLiteral("Save File"), this);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    connect(saveButton, &QPushButton::clicked, this, &FinishPage::saveFile);
+    m_saveButton = new QPushButton(QStringLiteral("Save File"), this);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    connect(m_saveButton, &QPushButton::clicked, this, &FinishPage::saveFile);
     m_loadButton = new QPushButton(QStringLiteral("Load to Device"), this);
     m_loadButton->setObjectName(QStringLiteral("loadButton"));
     connect(m_loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
@@ -51,26 +52,33 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_reviewText, 0, 0, 1, 4);
     layout->addWidget(m_loadButton, 1, 2);
-    layout->addWidget(saveButton, 1, 3);
+    layout->addWidget(m_saveButton, 1, 3);
     layout->addWidget(m_statusLine, 2, 0, 1, 4);
     setLayout(layout);
 }
 
 void FinishPage::initializePage()
 {
-    RenderResult result = RenderJob::render(m_state);
+    // On a thread of its own, so an expression stuck in the script engine cannot freeze the window.
+    RenderResult result = RenderJob::render(m_state, RenderThread::Wait::EventLoop).result;
     m_outputLines = std::move(result.outputLines);
     m_fileType = result.fileType;
     m_apiType = result.apiType;
+    m_renderError = result.error;
 
-    showLines(m_reviewText, m_outputLines);
     const bool severalFiles = m_apiType == ApiType::SeveralFiles;
-    m_loadButton->setEnabled(!severalFiles);
+    if (m_renderError.isEmpty()) {
+        showLines(m_reviewText, m_outputLines);
+    } else {
+        showLines(m_reviewText, {tr("No configuration was generated: %1.").arg(m_renderError)});
+    }
+    m_saveButton->setEnabled(m_renderError.isEmpty());
+    m_loadButton->setEnabled(m_renderError.isEmpty() && !severalFiles);
     m_loadButton->setToolTip(severalFiles ? tr("The template divides the configuration into several files, which "
                                                "can only be saved; a device takes one file at a time.")
                                           : QString());
 
-    m_completed = m_delivered && m_outputLines == m_deliveredLines;
+    m_completed = m_delivered && m_renderError.isEmpty() && m_outputLines == m_deliveredLines;
     if (m_delivered && !m_completed) {
         m_statusLine->setText(tr("The configuration changed since it was last saved or loaded: save or load it "
                                  "again to finish."));
@@ -110,6 +118,9 @@ void FinishPage::showLines(QTextEdit* view, const QStringList& lines)
 
 void FinishPage::saveFile()
 {
+    if (!m_renderError.isEmpty()) {
+        return;
+    }
     const QString proposed = ConfigWriter::proposedFileName(m_state.outputFileName(), m_fileType);
     const QString startPath = ConfigWriter::proposedPath(proposed, m_state.lastSaveFolder(), m_state.tagsFilePath(),
                                                          m_state.templatePath());
@@ -148,6 +159,9 @@ void FinishPage::saveFile()
 
 void FinishPage::sendToDevice()
 {
+    if (!m_renderError.isEmpty()) {
+        return;
+    }
     if (runUploadDialog()) {
         markDelivered(tr("Loaded into the device."));
     }

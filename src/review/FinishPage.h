@@ -52,7 +52,9 @@ private:
     QStringList m_outputLines;
     FileType m_fileType = FileType::Ini;
     ApiType m_apiType = ApiType::None;
+    QString m_renderError; // why the last entry generated nothing; empty when it did
     QTextEdit* m_reviewText = nullptr;
+    QPushButton* m_saveButton = nullptr;
     QPushButton* m_loadButton = nullptr;
     QLabel* m_statusLine = nullptr;
     bool m_completed = false; // the output shown is the one last delivered

@@ -75,7 +75,7 @@ const QList<UiPage>& RenderJob::pages() const
     return m_pages;
 }
 
-RenderJob::Run RenderJob::run(WizardState& state, const Answers& answers) const
+RenderJob::Run RenderJob::run(WizardState& state, const Answers& answers, RenderThread::Wait wait) const
 {
     Run run;
     state.setTemplateLines(m_templateLines);
@@ -107,14 +107,16 @@ RenderJob::Run RenderJob::run(WizardState& state, const Answers& answers) const
         run.status = run.walk.refusals.isEmpty() ? Run::Status::Stuck : Run::Status::Refused;
         return run;
     }
-    run.result = render(state);
+    RenderThread::Outcome outcome = render(state, wait);
+    run.result = std::move(outcome.result);
+    run.abandoned = outcome.abandoned;
     run.status = Run::Status::Rendered;
     return run;
 }
 
-RenderResult RenderJob::render(const WizardState& state)
+RenderThread::Outcome RenderJob::render(const WizardState& state, RenderThread::Wait wait)
 {
-    return TemplateEngine::render(state.templateLines(), state.allTags());
+    return RenderThread::run(state.templateLines(), state.allTags(), wait);
 }
 
 SaveResult RenderJob::save(const QStringList& outputLines, const QString& chosenPath, WizardState& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TemplateOpener.h"
+#include "engine/RenderThread.h"
 #include "engine/TemplateEngine.h"
 #include "loading/UiPage.h"
 #include "questionnaire/Questionnaire.h"
@@ -44,7 +45,8 @@ public:
         QStringList offeredValues; // ValueNotOffered: the tag values the combo box offers
         Questionnaire::Walk walk;
         QString stoppedPageTitle; // the stopped page's title, or its id when it has none to find
-        RenderResult result; // filled when Rendered
+        RenderResult result; // filled when Rendered; its error says why the engine stopped
+        bool abandoned = false; // an expression is stuck in the script engine and still running
 
         bool rendered() const
         {
@@ -73,10 +75,12 @@ public:
     // opened files go into it, the questionnaire is built on it (dropping earlier answers), takes
     // answers over the defaults and restored values, and is walked as if Next were pressed on every
     // page; when the review page is reached the template is rendered with the collected tags.
-    Run run(WizardState& state, const Answers& answers = Answers()) const;
+    Run run(WizardState& state, const Answers& answers = Answers(),
+            RenderThread::Wait wait = RenderThread::Wait::Blocking) const;
 
-    // The engine over the state's template and tags, as the review page shows them.
-    static RenderResult render(const WizardState& state);
+    // The engine over the state's template and tags, as the review page shows them, on a thread of
+    // its own so that a stuck expression cannot hold the caller.
+    static RenderThread::Outcome render(const WizardState& state, RenderThread::Wait wait);
     // "Save File": the output split at ">>>" markers beside chosenPath plus the tags file from the
     // state; the state proposes chosenPath for the next save, whatever the outcome, and remembers its
     // folder once something was written there.

@@ -6,6 +6,8 @@
 #include "cli/RenderCommand.h"
 #include "device/LoadHistory.h"
 #include "device/Sha256.h"
+#include "engine/RenderThread.h"
+#include "engine/TemplateEngine.h"
 #include "loading/LoadingLimits.h"
 #include "loading/UiFile.h"
 #include "review/RenderJob.h"
@@ -50,6 +52,9 @@ namespace {
                                       "A = %NAME%\n"
                                       ">>> %FILENAME%-b.%EXT%\n"
                                       "B = %PORT%\n";
+
+    // Shortened for the runs in this process; the real executable keeps its own.
+    constexpr int ScriptBudgetMs = 300;
 
     struct Run
     {
@@ -135,6 +140,7 @@ private slots:
     void deviceTextIsPrintable();
     void realExecutable();
     void outOfMemoryIsBadInput();
+    void stuckExpressionEndsTheProcess();
 
 private:
     Run run(const QStringList& args, const QByteArray& input = QByteArray());
@@ -149,6 +155,7 @@ void TestRenderCommand::initTestCase()
 {
     TestIsolation::isolate();
     QVERIFY(m_dir.isValid());
+    RenderThread::setWaitsForTesting(ScriptBudgetMs, 0, 0);
     RenderCommand::setDeviceWaitsForTesting(quickWaits());
 }
 
@@ -433,6 +440,8 @@ void TestRenderCommand::hostileFiles_data()
                         QStringLiteral("/dev/zero")})
         << QByteArray() << 1 << QStringLiteral("the password in /dev/zero is longer than 4096 bytes");
 #endif
+    QTest::newRow("endless expression") << QByteArray("a\n{{{ while (1) ; }}}\n{{{ while (1) ; }}}\n") << QStringList()
+                                        << QByteArray() << 1 << TemplateEngine::outOfTimeMessage(ScriptBudgetMs);
     QTest::newRow("password input past the limit")
         << QByteArray("a\n")
         << QStringList({QStringLiteral("--load"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--password-file"),
@@ -785,9 +794,26 @@ void TestRenderCommand::outOfMemoryIsBadInput()
     QVERIFY(process.waitForFinished(-1));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(process.readAllStandardError(),
-             QByteArray("plenwick-render: not enough memory to read or render the template\n"));
+    // Reading or rendering, whichever runs out first.
+    const QByteArray error = process.readAllStandardError();
+    QVERIFY2(error.startsWith("plenwick-render: not enough memory to "), error.constData());
+    QCOMPARE(error.count('\n'), 1);
 #endif
+}
+
+void TestRenderCommand::stuckExpressionEndsTheProcess()
+{
+    // A built-in function the script engine cannot interrupt, which would run for minutes and gigabytes.
+    write(QStringLiteral("site.template"), "a\n{{{ Array(1 << 30).join('xx') }}}\n");
+    QProcess process;
+    process.start(QStringLiteral(PLENWICK_RENDER_EXE), {path(QStringLiteral("site.template"))});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             QStringLiteral("plenwick-render: ") + TemplateEngine::outOfTimeMessage(EngineLimits::ScriptBudgetMs)
+                 + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestRenderCommand)

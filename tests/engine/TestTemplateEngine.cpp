@@ -1,4 +1,4 @@
-#include "engine/ScriptEvaluator.h"
+#include "engine/RenderThread.h"
 #include "engine/TemplateEngine.h"
 
 #include <QtTest>
@@ -16,15 +16,30 @@ private slots:
     void scriptErrorsBecomeText_data();
     void scriptErrorsBecomeText();
     void eachRunStartsAfresh();
-    void endlessLoopIsStopped();
+    void limitsStopTheRender_data();
+    void limitsStopTheRender();
+    void withinTheLimits();
+    void renderThread_data();
+    void renderThread();
     void splitOutputFiles_data();
     void splitOutputFiles();
 
 private:
+    static RenderLimits shortLimits();
     static QStringList lines(const char* text);
     static void addRow(const char* name, const char* templateText, const Tags& tags, const char* expected,
                        FileType fileType = FileType::Ini, ApiType apiType = ApiType::None);
 };
+
+// Small enough for quick tests, large enough for an ordinary expression on a busy machine.
+RenderLimits TestTemplateEngine::shortLimits()
+{
+    RenderLimits limits;
+    limits.scriptBudgetMs = 300;
+    limits.maxResultLength = 1000;
+    limits.maxOutputChars = 10000;
+    return limits;
+}
 
 // Lines separated by "\n"; an empty text is no line at all.
 QStringList TestTemplateEngine::lines(const char* text)
@@ -264,15 +279,111 @@ void TestTemplateEngine::eachRunStartsAfresh()
     QCOMPARE(second.apiType, ApiType::None);
 }
 
-void TestTemplateEngine::endlessLoopIsStopped()
+void TestTemplateEngine::limitsStopTheRender_data()
 {
-    // A template with a runaway expression must still render, with the stop as the group's text.
+    QTest::addColumn<QStringList>("templateLines");
+    QTest::addColumn<Tags>("tags");
+    QTest::addColumn<QString>("error");
+
+    RenderLimits limits = shortLimits();
+    const QString outOfTime = TemplateEngine::outOfTimeMessage(limits.scriptBudgetMs);
+    QStringList endless;
+    for (int i = 0; i < 20; ++i) {
+        endless << QStringLiteral("line %1 {{{ while (1) ; }}}").arg(i);
+    }
+    // Each takes about half the budget: together they pass it, though none does alone.
+    QStringList halves;
+    for (int i = 0; i < 6; ++i) {
+        halves << QStringLiteral("{{{ var t = Date.now(); while (Date.now() - t < %1) ; %2 }}}")
+                      .arg(limits.scriptBudgetMs / 2)
+                      .arg(i);
+    }
+    QTest::newRow("twenty endless loops") << endless << Tags() << outOfTime;
+    QTest::newRow("budget for all groups together") << halves << Tags() << outOfTime;
+    QTest::newRow("endless toString") << QStringList{QStringLiteral(
+        "{{{ o = new Object(); o.toString = new Function('while (1) ;'); o }}}")}
+                                      << Tags() << outOfTime;
+    QTest::newRow("long result")
+        << QStringList{QStringLiteral("{{{ s = 'x'; while (s.length <= %1) s += s; s }}}").arg(limits.maxResultLength)}
+        << Tags() << TemplateEngine::resultTooLongMessage(limits.maxResultLength);
+    QTest::newRow("long result despite a replaced String")
+        << QStringList{QStringLiteral("{{{ String = function () { return '' }; 1 }}}"),
+                       QStringLiteral("{{{ s = 'x'; while (s.length <= %1) s += s; s }}}").arg(limits.maxResultLength)}
+        << Tags() << TemplateEngine::resultTooLongMessage(limits.maxResultLength);
+    QTest::newRow("output past the limit by lines")
+        << QStringList(QVector<QString>(10, QString(int(limits.maxOutputChars / 8), QLatin1Char('x'))).toList())
+        << Tags() << TemplateEngine::outputTooLargeMessage(limits.maxOutputChars);
+    QTest::newRow("output past the limit in one substituted line")
+        << QStringList{QStringLiteral("%A%").repeated(10)}
+        << Tags{{QStringLiteral("A"), QString(int(limits.maxOutputChars / 8), QLatin1Char('a'))}}
+        << TemplateEngine::outputTooLargeMessage(limits.maxOutputChars);
+    QTest::newRow("output past the limit by expressions")
+        << QStringList{QStringLiteral("{{{ A }}}").repeated(12)}
+        << Tags{{QStringLiteral("A"), QString(limits.maxResultLength - 1, QLatin1Char('a'))}}
+        << TemplateEngine::outputTooLargeMessage(limits.maxOutputChars);
+}
+
+void TestTemplateEngine::limitsStopTheRender()
+{
+    QFETCH(QStringList, templateLines);
+    QFETCH(Tags, tags);
+    QFETCH(QString, error);
+
+    const RenderResult result
+        = TemplateEngine::render(QStringList{QStringLiteral("first")} + templateLines, tags, shortLimits());
+    QCOMPARE(result.error, error);
+    // No half configuration: the lines before the stop are gone too.
+    QVERIFY(result.outputLines.isEmpty());
+}
+
+void TestTemplateEngine::withinTheLimits()
+{
+    const RenderLimits limits = shortLimits();
+    const Tags tags{{QStringLiteral("A"), QString(limits.maxResultLength, QLatin1Char('a'))}};
     const RenderResult result = TemplateEngine::render(
-        {QStringLiteral("a {{{ while (1) ; }}} b"), QStringLiteral("{{{ n = 4 }}}"), QStringLiteral("{{{ n * 2 }}}")},
-        {});
+        {QStringLiteral("{{{ A }}}"),
+         QStringLiteral("{{{ s = 'x'; while (s.length < %1) s += 'x'; s.length }}}").arg(limits.maxResultLength)},
+        tags, limits);
+    QVERIFY(result.error.isEmpty());
     QCOMPARE(result.outputLines,
-             QStringList({QStringLiteral("a ") + ScriptEvaluator::timeLimitMessage() + QStringLiteral(" b"),
-                          QStringLiteral("4"), QStringLiteral("8")}));
+             QStringList({tags.value(QStringLiteral("A")), QString::number(limits.maxResultLength)}));
+}
+
+void TestTemplateEngine::renderThread_data()
+{
+    QTest::addColumn<int>("wait");
+    QTest::newRow("blocking") << int(RenderThread::Wait::Blocking);
+    QTest::newRow("event loop") << int(RenderThread::Wait::EventLoop);
+}
+
+void TestTemplateEngine::renderThread()
+{
+    QFETCH(int, wait);
+    const auto mode = static_cast<RenderThread::Wait>(wait);
+    RenderThread::setWaitsForTesting(100, 100, 20);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks]() { ++ticks; });
+    ticker.start(10);
+
+    const RenderThread::Outcome plain = RenderThread::run({QStringLiteral("a %N%"), QStringLiteral("{{{ 6 * 7 }}}")},
+                                                          {{QStringLiteral("N"), QStringLiteral("1")}}, mode);
+    QVERIFY(!plain.abandoned);
+    QVERIFY(plain.result.error.isEmpty());
+    QCOMPARE(plain.result.outputLines, QStringList({QStringLiteral("a 1"), QStringLiteral("42")}));
+
+    // A built-in function the script engine cannot interrupt, running for seconds.
+    ticks = 0;
+    const RenderThread::Outcome stuck
+        = RenderThread::run({QStringLiteral("{{{ Array(1 << 22).join('xx').length }}}")}, {}, mode);
+    QVERIFY(stuck.abandoned);
+    QCOMPARE(stuck.result.error, TemplateEngine::outOfTimeMessage(100));
+    QVERIFY(stuck.result.outputLines.isEmpty());
+    // Only the wizard's way of waiting handles events meanwhile.
+    QCOMPARE(ticks > 0, mode == RenderThread::Wait::EventLoop);
+
+    RenderThread::waitForAbandoned();
+    RenderThread::setWaitsForTesting(0, 0, 0);
 }
 
 void TestTemplateEngine::splitOutputFiles_data()

@@ -4,6 +4,8 @@
 #include "app/Prompts.h"
 #include "app/WizardState.h"
 #include "device/UploadDialog.h"
+#include "engine/RenderThread.h"
+#include "engine/TemplateEngine.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -29,6 +31,7 @@ private slots:
     void failedSaveWarnsAndStaysIncomplete();
     void secondSaveAsksOnceBeforeReplacing();
     void markupShownAsWritten();
+    void stuckExpressionShowsError();
     void deviceLoad_data();
     void deviceLoad();
 
@@ -312,6 +315,39 @@ void TestFinishPage::deviceLoad()
     QCOMPARE(completeChanged.count(), succeeds ? 1 : 0);
     QCOMPARE(f.finishEnabled(), succeeds);
     QCOMPARE(f.page->statusText(), succeeds ? QStringLiteral("Loaded into the device.") : QString());
+}
+
+void TestFinishPage::stuckExpressionShowsError()
+{
+    RenderThread::setWaitsForTesting(100, 100, 20);
+    Fixture f;
+    // A built-in function the script engine cannot interrupt, running for seconds.
+    f.state.setTemplateLines({QStringLiteral("a"), QStringLiteral("{{{ Array(1 << 22).join('xx').length }}}")});
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks]() { ++ticks; });
+    ticker.start(10);
+
+    f.enter();
+    QVERIFY(ticks > 0); // the window went on handling its events meanwhile
+    QVERIFY(f.page->outputLines().isEmpty());
+    QVERIFY2(f.reviewText()->toPlainText().contains(TemplateEngine::outOfTimeMessage(100)),
+             qPrintable(f.reviewText()->toPlainText()));
+    QVERIFY(!f.saveButton()->isEnabled());
+    QVERIFY(!f.loadButton()->isEnabled());
+    f.page->saveFile();
+    QVERIFY(Prompts::shown().isEmpty());
+    QVERIFY(!f.page->isComplete());
+
+    // Mended, the next entry generates again.
+    f.state.setTemplateLines({QStringLiteral("a")});
+    f.enter();
+    QCOMPARE(f.reviewText()->toPlainText(), QStringLiteral("a"));
+    QVERIFY(f.saveButton()->isEnabled());
+    QVERIFY(f.loadButton()->isEnabled());
+
+    RenderThread::waitForAbandoned();
+    RenderThread::setWaitsForTesting(0, 0, 0);
 }
 
 QTEST_MAIN(TestFinishPage)
