@@ -123,6 +123,10 @@ void SiteRun::renderRow(const CsvRow& csvRow, SiteRow& row) const
     }
     const QHash<QString, QString> tags = questionnaire.tags();
     const RenderResult result = TemplateEngine::render(m_base.templateLines, tags);
+    if (!result.error.isEmpty()) {
+        row.outcome.message = result.error;
+        return;
+    }
     row.outputLines = result.outputLines;
     row.fileType = result.fileType;
     row.apiType = result.apiType;
