@@ -44,6 +44,39 @@ namespace {
 
     using TerminalText::printable;
 
+    // The command line, read and checked; what the run then does needs no parser.
+    struct Options
+    {
+        enum class Mode
+        {
+            Render,
+            Check,
+            Sites,
+            History,
+        };
+
+        Mode mode = Mode::Render;
+        QString file; // FILE; with --history the HOST, if any
+        QString templateOverride;
+        RenderJob::Answers sets;
+        bool save = false;
+        QString outputPath; // with --sites the folder
+        bool summary = false;
+        bool load = false;
+        QString host;
+        bool hasUsername = false;
+        QString username;
+        bool hasPasswordFile = false;
+        QString passwordFile;
+        int timeoutSeconds = DeviceLimits::WholeLoadSeconds;
+        bool json = false;
+        QString sheet;
+        QString namePattern;
+        bool hasLoadColumn = false;
+        QString loadColumn;
+        int jobs = 4;
+    };
+
     class Command
     {
     public:
@@ -57,13 +90,19 @@ namespace {
         int run(const QStringList& arguments);
 
     private:
+        // Fills options. True to go on; false when the run ends here (help, version, a refused
+        // option) with exitCode.
+        bool parseOptions(const QStringList& arguments, Options& options, int& exitCode);
         int fail(int code, const QString& message)
         {
             m_err << ProgramName << ": " << printable(message) << Qt::endl;
             return code;
         }
+        int render(const Options& options);
+        // The device password: from --password-file, else the stored one.
+        bool password(const Options& options, QString& password, QString& error);
         bool readPassword(const QString& file, QString& password, QString& error);
-        int runSites(const QCommandLineParser& parser, const QList<QPair<QString, QString>>& sets, int timeoutSeconds);
+        int runSites(const Options& options);
         // What was loaded, for the load history.
         struct LoadTarget
         {
@@ -73,6 +112,7 @@ namespace {
         int load(const RenderResult& result, const LoadTarget& target, const QString& host, const QString& username,
                  const QString& password, int timeoutSeconds);
         int history(const QString& host);
+        int check(const Options& options);
         int check(const QString& templatePath, bool json);
 
         QTextStream& m_out;
@@ -80,166 +120,225 @@ namespace {
         QIODevice* m_input;
     };
 
-    int Command::run(const QStringList& arguments)
+    bool Command::parseOptions(const QStringList& arguments, Options& options, int& exitCode)
     {
         QCommandLineParser parser;
         parser.setApplicationDescription(
-            QStringLiteral("Generates a configuration from a Plenwick template without the wizard."));
+            RenderCommand::tr("Generates a configuration from a Plenwick template without the wizard."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-        const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+        const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                      RenderCommand::tr("Show this help."));
+        const QCommandLineOption version(QStringLiteral("version"), RenderCommand::tr("Show the version."));
         const QCommandLineOption templateOption(
-            QStringLiteral("template"), QStringLiteral("Use this template instead of the one the tags file names."),
+            QStringLiteral("template"), RenderCommand::tr("Use this template instead of the one the tags file names."),
             QStringLiteral("PATH"));
         const QCommandLineOption setOption(QStringLiteral("set"),
-                                           QStringLiteral("Answer field NAME with VALUE (repeatable)."),
+                                           RenderCommand::tr("Answer field NAME with VALUE (repeatable)."),
                                            QStringLiteral("NAME=VALUE"));
         const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                              QStringLiteral("Save as the wizard's \"Save File\" does."),
+                                              RenderCommand::tr("Save as the wizard's \"Save File\" does."),
                                               QStringLiteral("PATH"));
         const QCommandLineOption summaryOption(
-            QStringLiteral("summary"), QStringLiteral("Print the file type and upload method on standard error."));
+            QStringLiteral("summary"), RenderCommand::tr("Print the file type and upload method on standard error."));
         const QCommandLineOption loadOption(QStringLiteral("load"),
-                                            QStringLiteral("Load the configuration into the device at HOST."),
+                                            RenderCommand::tr("Load the configuration into the device at HOST."),
                                             QStringLiteral("HOST"));
-        const QCommandLineOption usernameOption(QStringLiteral("username"),
-                                                QStringLiteral("Device login (default: the stored device username)."),
-                                                QStringLiteral("NAME"));
+        const QCommandLineOption usernameOption(
+            QStringLiteral("username"), RenderCommand::tr("Device login (default: the stored device username)."),
+            QStringLiteral("NAME"));
         const QCommandLineOption passwordOption(
             QStringLiteral("password-file"),
-            QStringLiteral("Read the device password from file F (\"-\": standard input)."), QStringLiteral("F"));
-        const QCommandLineOption timeoutOption(
-            QStringLiteral("timeout"),
-            QStringLiteral("Give up the device load after SECONDS (default: %1).").arg(DeviceLimits::WholeLoadSeconds),
-            QStringLiteral("SECONDS"), QString::number(DeviceLimits::WholeLoadSeconds));
+            RenderCommand::tr("Read the device password from file F (\"-\": standard input)."), QStringLiteral("F"));
+        const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
+                                               RenderCommand::tr("Give up the device load after SECONDS (default: %1).")
+                                                   .arg(DeviceLimits::WholeLoadSeconds),
+                                               QStringLiteral("SECONDS"),
+                                               QString::number(DeviceLimits::WholeLoadSeconds));
         const QCommandLineOption checkOption(
             QStringLiteral("check"),
-            QStringLiteral("Report the template's and its UI file's mistakes as FILE:LINE lines; render nothing."));
+            RenderCommand::tr("Report the template's and its UI file's mistakes as FILE:LINE lines; render nothing."));
         const QCommandLineOption formatOption(QStringLiteral("format"),
-                                              QStringLiteral("How --check reports: text (default) or json."),
+                                              RenderCommand::tr("How --check reports: text (default) or json."),
                                               QStringLiteral("FORMAT"));
         const QCommandLineOption sitesOption(
             QStringLiteral("sites"),
-            QStringLiteral("Write one configuration per row of SHEET into the --output folder."),
+            RenderCommand::tr("Write one configuration per row of SHEET into the --output folder."),
             QStringLiteral("SHEET"));
         const QCommandLineOption nameOption(
             QStringLiteral("name"),
-            QStringLiteral("With --sites: output names from PATTERN, %FIELD% for a field's value."),
+            RenderCommand::tr("With --sites: output names from PATTERN, %FIELD% for a field's value."),
             QStringLiteral("PATTERN"));
         const QCommandLineOption loadColumnOption(
             QStringLiteral("load-column"),
-            QStringLiteral("With --sites: load every written configuration into the device COLUMN names."),
+            RenderCommand::tr("With --sites: load every written configuration into the device COLUMN names."),
             QStringLiteral("COLUMN"));
         const QCommandLineOption jobsOption(
-            QStringLiteral("jobs"), QStringLiteral("With --load-column: load N devices at a time (default: 4)."),
+            QStringLiteral("jobs"), RenderCommand::tr("With --load-column: load N devices at a time (default: 4)."),
             QStringLiteral("N"), QStringLiteral("4"));
         const QCommandLineOption historyOption(
             QStringLiteral("history"),
-            QStringLiteral("Print the device loads, newest first; with a HOST in place of FILE, only those into it."));
+            RenderCommand::tr(
+                "Print the device loads, newest first; with a HOST in place of FILE, only those into it."));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
                            usernameOption, passwordOption, timeoutOption, checkOption, formatOption, sitesOption,
                            nameOption, loadColumnOption, jobsOption, historyOption});
-        parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A .tags file or a .template file."));
+        parser.addPositionalArgument(QStringLiteral("FILE"), RenderCommand::tr("A .tags file or a .template file."));
 
+        const auto refuse = [this, &exitCode](int code, const QString& message) {
+            exitCode = fail(code, message);
+            return false;
+        };
         if (!parser.parse(arguments)) {
-            return fail(UsageError, parser.errorText());
+            return refuse(UsageError, parser.errorText());
         }
+        exitCode = Success;
         if (parser.isSet(help)) {
             m_out << parser.helpText();
-            m_out << "\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did not end in \"Done\";"
-                     " 4 --check found mistakes.\n"
-                  << "With --sites: 1 when any row was refused, else 3 when any load failed.\n";
+            m_out << RenderCommand::tr("\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did "
+                                       "not end in \"Done\"; 4 --check found mistakes.\n")
+                  << RenderCommand::tr("With --sites: 1 when any row was refused, else 3 when any load failed.\n");
             m_out.flush();
-            return Success;
+            return false;
         }
         if (parser.isSet(version)) {
             m_out << ProgramName << ' ' << PLENWICK_VERSION_MAJOR << '.' << PLENWICK_VERSION_MINOR << Qt::endl;
-            return Success;
+            return false;
         }
         const QStringList positional = parser.positionalArguments();
         if (parser.isSet(historyOption)) {
             if (positional.size() > 1) {
-                return fail(UsageError, QStringLiteral("--history takes at most one HOST"));
+                return refuse(UsageError, RenderCommand::tr("--history takes at most one HOST"));
             }
-            return history(positional.value(0));
+            options.mode = Options::Mode::History;
+            options.file = positional.value(0);
+            return true;
         }
         if (positional.size() != 1) {
-            return fail(UsageError,
-                        positional.isEmpty() ? QStringLiteral("missing FILE (see --help)")
-                                             : QStringLiteral("only one FILE may be given"));
+            return refuse(UsageError,
+                          positional.isEmpty() ? RenderCommand::tr("missing FILE (see --help)")
+                                               : RenderCommand::tr("only one FILE may be given"));
         }
-        QList<QPair<QString, QString>> sets;
         for (const QString& assignment : parser.values(setOption)) {
             const int equals = assignment.indexOf(QLatin1Char('='));
             if (equals <= 0) {
-                return fail(UsageError, QStringLiteral("--set needs NAME=VALUE, got \"%1\"").arg(assignment));
+                return refuse(UsageError, RenderCommand::tr("--set needs NAME=VALUE, got \"%1\"").arg(assignment));
             }
             const QString value = assignment.mid(equals + 1);
             // It would add lines of its own to the configuration and the tags file.
             if (QuestionnaireField::holdsLineBreak(value)) {
-                return fail(BadInput,
-                            QStringLiteral("--set %1: the value holds a line break").arg(assignment.left(equals)));
+                return refuse(BadInput,
+                              RenderCommand::tr("--set %1: the value holds a line break").arg(assignment.left(equals)));
             }
-            sets.append({assignment.left(equals), value});
+            options.sets.append({assignment.left(equals), value});
         }
         if (parser.value(outputOption).isEmpty() && parser.isSet(outputOption)) {
-            return fail(UsageError, QStringLiteral("--output needs a path"));
+            return refuse(UsageError, RenderCommand::tr("--output needs a path"));
         }
         bool timeoutValid = false;
-        const int timeoutSeconds = parser.value(timeoutOption).toInt(&timeoutValid);
-        if (!timeoutValid || timeoutSeconds < 1 || timeoutSeconds > MaxTimeoutSeconds) {
-            return fail(UsageError,
-                        QStringLiteral("--timeout needs a number of seconds from 1 to %1, got \"%2\"")
-                            .arg(MaxTimeoutSeconds)
-                            .arg(parser.value(timeoutOption)));
+        options.timeoutSeconds = parser.value(timeoutOption).toInt(&timeoutValid);
+        if (!timeoutValid || options.timeoutSeconds < 1 || options.timeoutSeconds > MaxTimeoutSeconds) {
+            return refuse(UsageError,
+                          RenderCommand::tr("--timeout needs a number of seconds from 1 to %1, got \"%2\"")
+                              .arg(MaxTimeoutSeconds)
+                              .arg(parser.value(timeoutOption)));
         }
         const QString format = parser.isSet(formatOption) ? parser.value(formatOption) : QStringLiteral("text");
         if (parser.isSet(formatOption) && !parser.isSet(checkOption)) {
-            return fail(UsageError, QStringLiteral("--format goes with --check"));
+            return refuse(UsageError, RenderCommand::tr("--format goes with --check"));
         }
         if (format != QLatin1String("text") && format != QLatin1String("json")) {
-            return fail(UsageError, QStringLiteral("--format is text or json, not \"%1\"").arg(format));
+            return refuse(UsageError, RenderCommand::tr("--format is text or json, not \"%1\"").arg(format));
         }
         if (parser.isSet(checkOption)
             && (parser.isSet(setOption) || parser.isSet(outputOption) || parser.isSet(loadOption)
                 || parser.isSet(summaryOption) || parser.isSet(timeoutOption))) {
-            return fail(UsageError,
-                        QStringLiteral("--check renders nothing: leave out --set, --output, --load, --summary and "
-                                       "--timeout"));
+            return refuse(UsageError,
+                          RenderCommand::tr(
+                              "--check renders nothing: leave out --set, --output, --load, --summary and --timeout"));
         }
 
+        options.file = positional.first();
+        options.templateOverride = parser.value(templateOption);
+        options.save = parser.isSet(outputOption);
+        options.outputPath = parser.value(outputOption);
+        options.summary = parser.isSet(summaryOption);
+        options.load = parser.isSet(loadOption);
+        options.host = parser.value(loadOption);
+        options.hasUsername = parser.isSet(usernameOption);
+        options.username = parser.value(usernameOption);
+        options.hasPasswordFile = parser.isSet(passwordOption);
+        options.passwordFile = parser.value(passwordOption);
+        options.json = format == QLatin1String("json");
+        options.mode = parser.isSet(checkOption) ? Options::Mode::Check : Options::Mode::Render;
+
         if (parser.isSet(sitesOption)) {
-            return runSites(parser, sets, timeoutSeconds);
+            options.mode = Options::Mode::Sites;
+            options.sheet = parser.value(sitesOption);
+            options.namePattern = parser.value(nameOption);
+            options.hasLoadColumn = parser.isSet(loadColumnOption);
+            options.loadColumn = parser.value(loadColumnOption);
+            if (options.outputPath.isEmpty()) {
+                return refuse(UsageError, RenderCommand::tr("--sites needs --output FOLDER"));
+            }
+            if (options.load) {
+                return refuse(UsageError, RenderCommand::tr("--sites loads with --load-column, not --load"));
+            }
+            if (parser.isSet(nameOption) && options.namePattern.isEmpty()) {
+                return refuse(UsageError, RenderCommand::tr("--name needs a pattern"));
+            }
+            bool jobsValid = false;
+            options.jobs = parser.value(jobsOption).toInt(&jobsValid);
+            if (!jobsValid || options.jobs < 1 || options.jobs > CliLimits::MaxJobs) {
+                return refuse(UsageError,
+                              RenderCommand::tr("--jobs needs a number from 1 to %1, got \"%2\"")
+                                  .arg(CliLimits::MaxJobs)
+                                  .arg(parser.value(jobsOption)));
+            }
+            if (options.hasLoadColumn && options.loadColumn.isEmpty()) {
+                return refuse(UsageError, RenderCommand::tr("--load-column needs a column name"));
+            }
+            return true;
         }
         for (const QCommandLineOption* option : {&nameOption, &loadColumnOption}) {
             if (parser.isSet(*option)) {
-                return fail(UsageError, QStringLiteral("--%1 needs --sites").arg(option->names().first()));
+                return refuse(UsageError, RenderCommand::tr("--%1 needs --sites").arg(option->names().first()));
             }
         }
+        return true;
+    }
 
+    int Command::run(const QStringList& arguments)
+    {
+        Options options;
+        int exitCode = Success;
+        if (!parseOptions(arguments, options, exitCode)) {
+            return exitCode;
+        }
+        switch (options.mode) {
+        case Options::Mode::History:
+            return history(options.file);
+        case Options::Mode::Sites:
+            return runSites(options);
+        case Options::Mode::Check:
+        case Options::Mode::Render:
+            break;
+        }
         // What the load page does with the chosen file.
-        const QString file = positional.first();
-        const QFileInfo fileInfo(file);
-        if (!fileInfo.isFile()) {
-            return fail(BadInput, QStringLiteral("cannot read %1: no such file").arg(file));
+        if (!QFileInfo(options.file).isFile()) {
+            return fail(BadInput, RenderCommand::tr("cannot read %1: no such file").arg(options.file));
         }
-        if (parser.isSet(checkOption)) {
-            // The check reads the files itself: only opening them as the load page does comes first.
-            WizardState scratch;
-            const TemplateOpener::Result opened = TemplateOpener::open(file, scratch, parser.value(templateOption));
-            if (opened.status != TemplateOpener::Status::Ok) {
-                return fail(BadInput, TemplateOpener::describe(opened));
-            }
-            return check(opened.templatePath, format == QLatin1String("json"));
-        }
+        return options.mode == Options::Mode::Check ? check(options) : render(options);
+    }
 
+    int Command::render(const Options& options)
+    {
         // Open, answer and render as the wizard would with Next pressed on every page.
-        const RenderJob job = RenderJob::open(file, parser.value(templateOption));
+        const RenderJob job = RenderJob::open(options.file, options.templateOverride);
         if (!job.isOpen()) {
             return fail(BadInput, job.errorText());
         }
         WizardState state;
-        const RenderJob::Run run = job.run(state, sets);
+        const RenderJob::Run run = job.run(state, options.sets);
         switch (run.status) {
         case RenderJob::Run::Status::Rendered:
             break;
@@ -270,23 +369,20 @@ namespace {
         }
         const RenderResult& result = run.result;
 
-        if (parser.isSet(loadOption) && result.apiType == ApiType::SeveralFiles) {
-            return fail(BadInput, QStringLiteral("the output holds several files and cannot be loaded into a device"));
+        if (options.load && result.apiType == ApiType::SeveralFiles) {
+            return fail(BadInput,
+                        RenderCommand::tr("the output holds several files and cannot be loaded into a device"));
         }
-        QString password;
-        if (parser.isSet(loadOption)) {
+        QString devicePassword;
+        if (options.load) {
             QString error;
-            if (parser.isSet(passwordOption)) {
-                if (!readPassword(parser.value(passwordOption), password, error)) {
-                    return fail(BadInput, error);
-                }
-            } else {
-                password = Settings::string(Settings::Key::DevicePassword);
+            if (!password(options, devicePassword, error)) {
+                return fail(BadInput, error);
             }
         }
 
-        if (parser.isSet(outputOption)) {
-            const SaveResult saved = RenderJob::save(result.outputLines, parser.value(outputOption), state);
+        if (options.save) {
+            const SaveResult saved = RenderJob::save(result.outputLines, options.outputPath, state);
             if (!saved.complete()) {
                 return fail(BadInput, saved.problemText().simplified());
             }
@@ -296,68 +392,62 @@ namespace {
             }
             m_out.flush();
         }
-        if (parser.isSet(summaryOption)) {
+        if (options.summary) {
             m_err << "type=" << fileTypeInfo(result.fileType).name << " upload=" << apiTypeInfo(result.apiType).name
                   << Qt::endl;
         }
-        if (parser.isSet(loadOption)) {
-            const QString username = parser.isSet(usernameOption) ? parser.value(usernameOption)
-                                                                  : Settings::string(Settings::Key::DeviceUsername);
+        if (options.load) {
+            const QString username
+                = options.hasUsername ? options.username : Settings::string(Settings::Key::DeviceUsername);
             const LoadTarget target{job.templatePath(),
-                                    parser.isSet(outputOption) ? QFileInfo(parser.value(outputOption)).fileName()
-                                                               : job.opened().ui.fileName()};
-            return load(result, target, parser.value(loadOption), username, password, timeoutSeconds);
+                                    options.save ? QFileInfo(options.outputPath).fileName()
+                                                 : job.opened().ui.fileName()};
+            return load(result, target, options.host, username, devicePassword, options.timeoutSeconds);
         }
         return Success;
     }
 
-    int Command::runSites(const QCommandLineParser& parser, const QList<QPair<QString, QString>>& sets,
-                          int timeoutSeconds)
+    // The check reads the files itself: only opening them as the load page does comes first.
+    int Command::check(const Options& options)
+    {
+        WizardState scratch;
+        const TemplateOpener::Result opened = TemplateOpener::open(options.file, scratch, options.templateOverride);
+        if (opened.status != TemplateOpener::Status::Ok) {
+            return fail(BadInput, TemplateOpener::describe(opened));
+        }
+        return check(opened.templatePath, options.json);
+    }
+
+    int Command::runSites(const Options& options)
     {
         SitesCommand::Request request;
-        request.file = parser.positionalArguments().first();
-        request.templateOverride = parser.value(QStringLiteral("template"));
-        request.sheet = parser.value(QStringLiteral("sites"));
-        request.folder = parser.value(QStringLiteral("output"));
-        request.namePattern = parser.value(QStringLiteral("name"));
-        request.sets = sets;
-        request.loadColumn = parser.value(QStringLiteral("load-column"));
-        request.timeoutSeconds = timeoutSeconds;
+        request.file = options.file;
+        request.templateOverride = options.templateOverride;
+        request.sheet = options.sheet;
+        request.folder = options.outputPath;
+        request.namePattern = options.namePattern;
+        request.sets = options.sets;
+        request.loadColumn = options.loadColumn;
+        request.jobs = options.jobs;
+        request.timeoutSeconds = options.timeoutSeconds;
         request.waits = g_waits;
-        if (request.folder.isEmpty()) {
-            return fail(UsageError, QStringLiteral("--sites needs --output FOLDER"));
-        }
-        if (parser.isSet(QStringLiteral("load"))) {
-            return fail(UsageError, QStringLiteral("--sites loads with --load-column, not --load"));
-        }
-        if (parser.isSet(QStringLiteral("name")) && request.namePattern.isEmpty()) {
-            return fail(UsageError, QStringLiteral("--name needs a pattern"));
-        }
-        bool jobsValid = false;
-        request.jobs = parser.value(QStringLiteral("jobs")).toInt(&jobsValid);
-        if (!jobsValid || request.jobs < 1 || request.jobs > CliLimits::MaxJobs) {
-            return fail(UsageError,
-                        QStringLiteral("--jobs needs a number from 1 to %1, got \"%2\"")
-                            .arg(CliLimits::MaxJobs)
-                            .arg(parser.value(QStringLiteral("jobs"))));
-        }
-        if (parser.isSet(QStringLiteral("load-column"))) {
-            if (request.loadColumn.isEmpty()) {
-                return fail(UsageError, QStringLiteral("--load-column needs a column name"));
-            }
+        if (options.hasLoadColumn) {
             QString error;
-            if (parser.isSet(QStringLiteral("password-file"))) {
-                if (!readPassword(parser.value(QStringLiteral("password-file")), request.password, error)) {
-                    return fail(BadInput, error);
-                }
-            } else {
-                request.password = Settings::string(Settings::Key::DevicePassword);
+            if (!password(options, request.password, error)) {
+                return fail(BadInput, error);
             }
-            request.username = parser.isSet(QStringLiteral("username"))
-                ? parser.value(QStringLiteral("username"))
-                : Settings::string(Settings::Key::DeviceUsername);
+            request.username = options.hasUsername ? options.username : Settings::string(Settings::Key::DeviceUsername);
         }
         return SitesCommand::run(request, m_out, m_err);
+    }
+
+    bool Command::password(const Options& options, QString& password, QString& error)
+    {
+        if (options.hasPasswordFile) {
+            return readPassword(options.passwordFile, password, error);
+        }
+        password = Settings::string(Settings::Key::DevicePassword);
+        return true;
     }
 
     bool Command::readPassword(const QString& file, QString& password, QString& error)
@@ -365,21 +455,21 @@ namespace {
         QByteArray data;
         if (file == QLatin1String("-")) {
             if (!m_input) {
-                error = QStringLiteral("no standard input to read the password from");
+                error = RenderCommand::tr("no standard input to read the password from");
                 return false;
             }
             data = m_input->readLine(CliLimits::MaxPasswordFileBytes + 1);
         } else {
             QFile source(file);
             if (!source.open(QIODevice::ReadOnly)) {
-                error = QStringLiteral("cannot read password file %1").arg(file);
+                error = RenderCommand::tr("cannot read password file %1").arg(file);
                 return false;
             }
             data = source.readLine(CliLimits::MaxPasswordFileBytes + 1);
         }
         if (data.size() >= CliLimits::MaxPasswordFileBytes && !data.endsWith('\n')) {
-            error = QStringLiteral("the password in %1 is longer than %2 bytes")
-                        .arg(file == QLatin1String("-") ? QStringLiteral("standard input") : file)
+            error = RenderCommand::tr("the password in %1 is longer than %2 bytes")
+                        .arg(file == QLatin1String("-") ? RenderCommand::tr("standard input") : file)
                         .arg(CliLimits::MaxPasswordFileBytes);
             return false;
         }
@@ -505,7 +595,7 @@ int RenderCommand::run(const QStringList& arguments, QTextStream& out, QTextStre
         return command.run(arguments);
     } catch (const std::bad_alloc&) {
         // A template or an expression too large for the memory is bad input, not a crash.
-        err << ProgramName << ": not enough memory to read or render the template" << Qt::endl;
+        err << ProgramName << ": " << RenderCommand::tr("not enough memory to read or render the template") << Qt::endl;
         return BadInput;
     }
 }
