@@ -87,22 +87,28 @@ void TestFileDownload::failureKeepsOldFile_data()
     QTest::addColumn<FakeHttpServer::Reply>("reply");
     QTest::addColumn<FileDownload::Outcome>("outcome");
     QTest::addColumn<QNetworkReply::NetworkError>("error");
+    // Only the silent server needs the short stall; on a busy machine a server that does send can pause
+    // longer than that between two pieces, and those rows must end for their own reason.
+    QTest::addColumn<int>("stallMs");
+    const int patient = 15000;
 
     QTest::newRow("not found") << FakeHttpServer::Reply::status_(404, "missing") << FileDownload::Outcome::NetworkFailed
-                               << QNetworkReply::ContentNotFoundError;
+                               << QNetworkReply::ContentNotFoundError << patient;
     FakeHttpServer::Reply endless = FakeHttpServer::Reply::ok(QByteArray());
     endless.endlessBody = true;
-    QTest::newRow("endless body") << endless << FileDownload::Outcome::TooLarge
-                                  << QNetworkReply::OperationCanceledError;
+    QTest::newRow("endless body") << endless << FileDownload::Outcome::TooLarge << QNetworkReply::OperationCanceledError
+                                  << patient;
     QTest::newRow("announced too large") << FakeHttpServer::Reply::ok(QByteArray(3 * 1024 * 1024, 'l'))
-                                         << FileDownload::Outcome::TooLarge << QNetworkReply::OperationCanceledError;
+                                         << FileDownload::Outcome::TooLarge << QNetworkReply::OperationCanceledError
+                                         << patient;
     FakeHttpServer::Reply unannounced = FakeHttpServer::Reply::ok(QByteArray(3 * 1024 * 1024, 'u'));
     unannounced.noContentLength = true;
     QTest::newRow("too large without a length")
-        << unannounced << FileDownload::Outcome::TooLarge << QNetworkReply::OperationCanceledError;
+        << unannounced << FileDownload::Outcome::TooLarge << QNetworkReply::OperationCanceledError << patient;
     FakeHttpServer::Reply silent;
     silent.silent = true;
-    QTest::newRow("silent server") << silent << FileDownload::Outcome::Stalled << QNetworkReply::OperationCanceledError;
+    QTest::newRow("silent server") << silent << FileDownload::Outcome::Stalled << QNetworkReply::OperationCanceledError
+                                   << 300;
 }
 
 void TestFileDownload::failureKeepsOldFile()
@@ -110,6 +116,7 @@ void TestFileDownload::failureKeepsOldFile()
     QFETCH(FakeHttpServer::Reply, reply);
     QFETCH(FileDownload::Outcome, outcome);
     QFETCH(QNetworkReply::NetworkError, error);
+    QFETCH(int, stallMs);
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("data"))));
     QFile old(target());
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -122,10 +129,10 @@ void TestFileDownload::failureKeepsOldFile()
     QNetworkAccessManager manager;
     FileDownload download;
     download.setMaxBytes(1024 * 1024);
-    download.setStallMs(300);
+    download.setStallMs(stallMs);
     QSignalSpy finished(&download, &FileDownload::finished);
     QVERIFY(download.start(&manager, QUrl(server.baseUrl() + QStringLiteral("/pack.zip")), target()));
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(30000));
 
     QCOMPARE(finished.size(), 1);
     QVERIFY(!download.isRunning());
