@@ -201,8 +201,10 @@ namespace {
 
 QString LoadHistory::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-        + QStringLiteral("/load-history.jsonl");
+    // The wizard's data folder whichever program asks: the application data location is named after the
+    // running program, which would give plenwick-render a history of its own.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/plenwick/load-history.jsonl");
 }
 
 bool LoadHistory::append(const QString& path, const LoadRecord& record, QString* error)

@@ -57,13 +57,13 @@ public:
     // Of a bigger file only the last MaxFileBytes are read: the newest entries.
     static constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
+    // <application data folder>/load-history.jsonl, shared by the wizard and plenwick-render.
+    static QString defaultPath();
+
     // Appends the record as one line, creating the file (readable by its owner only) and its folder
     // when missing. The file is opened for appending and the line handed to the system in one write,
     // so entries of processes appending at the same time never mix, and a crash leaves at worst one
     // incomplete last line (which the next append closes, so only that entry is lost).
-    // <application data folder>/load-history.jsonl, shared by the wizard and plenwick-render.
-    static QString defaultPath();
-
     static bool append(const QString& path, const LoadRecord& record, QString* error = nullptr);
 
     // Reads the entries, newest first (by time; of equal times the later line first), only those for

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +74,7 @@ private slots:
     void appendFailsWhereNoFolderCanBe();
     void concurrentAppendsFromTwoProcesses();
     void describe();
+    void sharedByWizardAndCommandLine();
 
 private:
     static QByteArray line(const LoadRecord& record);
@@ -391,6 +393,20 @@ void TestLoadHistory::describe()
     record.outcome = LoadRecord::Outcome::Cancelled;
     QCOMPARE(LoadHistory::describe(record),
              QStringLiteral("2024-06-11 09:30:05 UTC  192.168.1.10  cancelled  rest  -"));
+}
+
+// Each program's own data folder is named after it; the history must be the wizard's for both.
+void TestLoadHistory::sharedByWizardAndCommandLine()
+{
+    const QString running = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("plenwick"));
+    const QString wizardFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString wizard = LoadHistory::defaultPath();
+    QCoreApplication::setApplicationName(QStringLiteral("plenwick-render"));
+    const QString commandLine = LoadHistory::defaultPath();
+    QCoreApplication::setApplicationName(running);
+    QCOMPARE(wizard, wizardFolder + QStringLiteral("/load-history.jsonl"));
+    QCOMPARE(commandLine, wizard);
 }
 
 int main(int argc, char** argv)
