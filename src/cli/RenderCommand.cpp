@@ -8,7 +8,7 @@
 #include "cli/TerminalText.h"
 #include "device/DeviceSession.h"
 #include "device/LoadHistory.h"
-#include "device/Sha256.h"
+#include "device/LoadRecorder.h"
 #include "engine/TemplateEngine.h"
 #include "pack/Settings.h"
 #include "questionnaire/QuestionnaireField.h"
@@ -530,16 +530,21 @@ namespace {
         DeviceSession::Waits waits = g_waits;
         waits.whole = timeoutSeconds * 1000;
         DeviceSession session(result.outputLines, result.fileType, result.apiType, waits);
+        const bool keepHistory = Settings::value(Settings::Key::DeviceKeepHistory).toBool();
+        LoadRecorder recorder(&session,
+                              {target.templatePath, target.outputFileName, result.outputLines, result.fileType},
+                              keepHistory ? LoadHistory::defaultPath() : QString());
+        // The load itself went as reported; a history that cannot be written only gets a warning.
+        QObject::connect(&recorder, &LoadRecorder::historyFailed, &recorder, [this](const QString& message) {
+            m_err << ProgramName << ": " << printable(message) << Qt::endl;
+        });
         QEventLoop loop;
         std::optional<DeviceSession::Outcome> outcome;
-        QStringList statusLines;
-        QObject::connect(&session, &DeviceSession::statusLine, &loop,
-                         [this, &statusLines](const QString& text, DeviceSession::LineKind kind) {
-                             const QString line
-                                 = kind == DeviceSession::LineKind::Error ? QStringLiteral("ERROR: ") + text : text;
-                             statusLines.append(line);
-                             m_err << printable(line) << Qt::endl;
-                         });
+        QObject::connect(
+            &session, &DeviceSession::statusLine, &loop, [this](const QString& text, DeviceSession::LineKind kind) {
+                const QString line = kind == DeviceSession::LineKind::Error ? QStringLiteral("ERROR: ") + text : text;
+                m_err << printable(line) << Qt::endl;
+            });
         QObject::connect(&session, &DeviceSession::ended, &loop, [&](DeviceSession::Outcome o) {
             if (outcome) {
                 return;
@@ -550,6 +555,7 @@ namespace {
             outcome = o;
             loop.quit();
         });
+        recorder.runStarting(host);
         session.startSession(host, username, password);
         if (!outcome) {
             loop.exec();
@@ -561,29 +567,6 @@ namespace {
             loop.exec();
         }
         const bool done = outcome == DeviceSession::Outcome::Done;
-        if (done) {
-            statusLines.append(QStringLiteral("Done"));
-        }
-        LoadRecord record;
-        record.time = QDateTime::currentDateTimeUtc();
-        record.address = host;
-        record.product = session.deviceProduct();
-        record.version = session.deviceVersion();
-        record.templatePath = target.templatePath;
-        record.outputFileName = target.outputFileName;
-        record.fileType = result.fileType;
-        record.method = session.usedWebInterface() ? LoadRecord::Method::Web : LoadRecord::Method::Rest;
-        if (session.fileSent()) {
-            // The file's bytes as every upload sends them: each line ended by CR LF.
-            record.sha256 = sha256Hex(result.outputLines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
-        }
-        record.outcome = done ? LoadRecord::Outcome::Done : LoadRecord::Outcome::Failed;
-        record.statusLines = statusLines;
-        QString historyError;
-        // The load itself went as reported; a history that cannot be written only gets a warning.
-        if (!LoadHistory::append(LoadHistory::defaultPath(), record, &historyError)) {
-            m_err << ProgramName << ": " << printable(historyError) << Qt::endl;
-        }
         return done ? Success : LoadFailed;
     }
 } // namespace

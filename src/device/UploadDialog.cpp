@@ -1,5 +1,8 @@
 #include "device/UploadDialog.h"
 
+#include "device/LoadHistory.h"
+#include "device/LoadHistoryDialog.h"
+#include "device/LoadRecorder.h"
 #include "pack/SettingsDialog.h"
 
 #include <QApplication>
@@ -27,6 +30,8 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     : QDialog(parent,
               Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
+    , m_lines(lines)
+    , m_fileType(fileType)
 {
     setWindowTitle(tr("Load to Device"));
 
@@ -71,6 +76,9 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     m_buttonBox->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
     m_buttonBox->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    m_historyButton = m_buttonBox->addButton(tr("History..."), QDialogButtonBox::ActionRole);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    m_historyButton->setToolTip(tr("Earlier loads into this device"));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_pictureLabel, 0, 0, 3, 1);
@@ -94,13 +102,31 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     connect(m_passwordEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &UploadDialog::upload);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_historyButton, &QPushButton::clicked, this, &UploadDialog::showHistory);
+    // Closed while a run was going on: the history says the user gave up on it.
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_recorder) {
+            m_recorder->cancelRun();
+        }
+    });
 }
 
-UploadDialog::~UploadDialog() = default;
+UploadDialog::~UploadDialog()
+{
+    if (m_recorder) {
+        m_recorder->cancelRun();
+    }
+}
 
 bool UploadDialog::loaded() const
 {
     return m_loaded;
+}
+
+void UploadDialog::setLoadSubject(const QString& templatePath, const QString& outputFileName)
+{
+    m_templatePath = templatePath;
+    m_outputFileName = outputFileName;
 }
 
 void UploadDialog::logMessage(const QString& text, bool highlight)
@@ -110,6 +136,12 @@ void UploadDialog::logMessage(const QString& text, bool highlight)
     } else {
         m_logView->append(QStringLiteral("<i>") + text + QStringLiteral("</i>"));
     }
+}
+
+void UploadDialog::logWarning(const QString& text)
+{
+    m_logView->append(QStringLiteral("<span style=\"color:#a05000;\"><i>") + tr("WARNING: ") + text.toHtmlEscaped()
+                      + QStringLiteral("</i></span>"));
 }
 
 void UploadDialog::logError(const QString& text)
@@ -133,6 +165,13 @@ void UploadDialog::upload()
     SettingsDialog::setDeviceIp(m_ipEdit->text());
     SettingsDialog::setDeviceUsername(m_usernameEdit->text());
     SettingsDialog::setDevicePassword(m_passwordEdit->text());
+    if (!m_recorder) {
+        const QString historyPath = SettingsDialog::keepLoadHistory() ? LoadHistory::defaultPath() : QString();
+        m_recorder
+            = new LoadRecorder(m_session, {m_templatePath, m_outputFileName, m_lines, m_fileType}, historyPath, this);
+        connect(m_recorder, &LoadRecorder::historyFailed, this, &UploadDialog::logWarning);
+    }
+    m_recorder->runStarting(m_ipEdit->text());
     m_session->startSession(m_ipEdit->text(), m_usernameEdit->text(), m_passwordEdit->text());
 }
 
@@ -140,6 +179,12 @@ void UploadDialog::completeChanged()
 {
     sendButton()->setEnabled(m_ipEdit->hasAcceptableInput() && !m_usernameEdit->text().isEmpty()
                              && !m_passwordEdit->text().isEmpty());
+}
+
+void UploadDialog::showHistory()
+{
+    LoadHistoryDialog dialog(LoadHistory::defaultPath(), m_ipEdit->text(), this);
+    dialog.exec();
 }
 
 void UploadDialog::showStatus(const QString& text, DeviceSession::LineKind kind)

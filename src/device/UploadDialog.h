@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QDialogButtonBox;
+class LoadRecorder;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,8 @@ public:
 
     // True once a session has completed.
     bool loaded() const;
+    // What the load history records of the configuration: the template it came from and its file name.
+    void setLoadSubject(const QString& templatePath, const QString& outputFileName);
 
     void logMessage(const QString& text, bool highlight);
     void logError(const QString& text);
@@ -33,10 +36,13 @@ public:
 public slots:
     void upload();
     void completeChanged();
+    // Lists the loads into the address typed; every address at the tick of a box.
+    void showHistory();
 
 private:
     void showStatus(const QString& text, DeviceSession::LineKind kind);
     void sessionEnded(DeviceSession::Outcome outcome);
+    void logWarning(const QString& text);
     void setInputsEnabled(bool enabled);
     QPushButton* sendButton() const;
 
@@ -47,6 +53,12 @@ private:
     QLineEdit* m_usernameEdit;
     QLineEdit* m_passwordEdit;
     QDialogButtonBox* m_buttonBox;
+    QPushButton* m_historyButton;
     DeviceSession* m_session;
+    LoadRecorder* m_recorder = nullptr; // from the first Send on
+    const QStringList m_lines;
+    const FileType m_fileType;
+    QString m_templatePath;
+    QString m_outputFileName;
     bool m_loaded = false;
 };

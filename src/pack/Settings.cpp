@@ -26,6 +26,7 @@ namespace {
             {Settings::Key::DeviceIp,             "device",   "ip",             QStringLiteral("192.168.1.1"),     false},
             {Settings::Key::DeviceUsername,       "device",   "username",       QStringLiteral("Admin"),           false},
             {Settings::Key::DevicePassword,       "device",   "password",       QStringLiteral("Qelvo"),           true},
+            {Settings::Key::DeviceKeepHistory,    "device",   "keepHistory",    true,                              false},
             {Settings::Key::OpenPath,             "open",     "path",           QString(),                         false},
             {Settings::Key::UpdateLastDate,       "update",   "lastUpdateDate", QString(),                         false},
             {Settings::Key::UpdateLastTime,       "update",   "lastUpdateTime", -1,                                false},

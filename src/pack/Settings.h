@@ -28,6 +28,7 @@ public:
         DeviceIp,
         DeviceUsername,
         DevicePassword,
+        DeviceKeepHistory,
         OpenPath,
         UpdateLastDate,
         UpdateLastTime,

@@ -3,6 +3,7 @@
 #include "app/Prompts.h"
 #include "pack/Settings.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent,
@@ -89,6 +91,15 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(m_passwordLabel, 6, 0);
     grid->addWidget(m_passwordEdit, 6, 1);
 
+    auto* deviceGroup = new QGroupBox(tr("Device"), this);
+    deviceGroup->setObjectName(QStringLiteral("deviceGroup"));
+    m_keepHistoryCheck = new QCheckBox(tr("Keep a history of device loads"), deviceGroup);
+    m_keepHistoryCheck->setObjectName(QStringLiteral("keepHistoryCheck"));
+    m_keepHistoryCheck->setToolTip(tr("Record every load into a device: when, where, which file and how it ended"));
+    m_keepHistoryCheck->setChecked(keepLoadHistory());
+    auto* deviceLayout = new QVBoxLayout(deviceGroup);
+    deviceLayout->addWidget(m_keepHistoryCheck);
+
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -96,7 +107,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(frame, 0, 0);
-    layout->addWidget(m_buttonBox, 1, 0);
+    layout->addWidget(deviceGroup, 1, 0);
+    layout->addWidget(m_buttonBox, 2, 0);
 }
 
 QString SettingsDialog::templateUrl()
@@ -154,6 +166,16 @@ void SettingsDialog::setDevicePassword(const QString& password)
     Settings::setValue(Settings::Key::DevicePassword, password);
 }
 
+bool SettingsDialog::keepLoadHistory()
+{
+    return Settings::value(Settings::Key::DeviceKeepHistory).toBool();
+}
+
+void SettingsDialog::setKeepLoadHistory(bool keep)
+{
+    Settings::setValue(Settings::Key::DeviceKeepHistory, keep);
+}
+
 void SettingsDialog::accept()
 {
     Settings::setValue(Settings::Key::TemplateUrl, m_urlEdit->text().trimmed());
@@ -167,6 +189,7 @@ void SettingsDialog::accept()
         source = PackSource::Remote;
     }
     Settings::setTemplateMode(source);
+    setKeepLoadHistory(m_keepHistoryCheck->isChecked());
     QDialog::accept();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,9 @@ public:
     static void setDeviceIp(const QString& ip);
     static void setDeviceUsername(const QString& username);
     static void setDevicePassword(const QString& password);
+    // Device loads, from the wizard and plenwick-render, are recorded in the load history.
+    static bool keepLoadHistory();
+    static void setKeepLoadHistory(bool keep);
 
 public slots:
     void accept() override;
@@ -48,5 +52,6 @@ private:
     QRadioButton* m_localPackRadio = nullptr;
     QRadioButton* m_remotePackRadio = nullptr;
     QPushButton* m_browseButton = nullptr;
+    QCheckBox* m_keepHistoryCheck = nullptr;
     QDialogButtonBox* m_buttonBox = nullptr;
 };

@@ -150,6 +150,8 @@ void FinishPage::saveFile()
         Prompts::warning(this, tr("Warning"), result.problemText());
         return;
     }
+    m_savedFileName = QFileInfo(chosen).fileName();
+    m_savedLines = m_outputLines;
     QStringList names;
     for (const QString& path : result.written) {
         names.append(QDir::toNativeSeparators(QDir(folder).relativeFilePath(path)));
@@ -170,6 +172,11 @@ void FinishPage::sendToDevice()
 bool FinishPage::runUploadDialog()
 {
     UploadDialog dialog(m_outputLines, m_fileType, m_apiType);
+    // The history names the file as saved when this very text was saved, else as a save would name it.
+    const bool saved = !m_savedFileName.isEmpty() && m_savedLines == m_outputLines;
+    dialog.setLoadSubject(m_state.templatePath(),
+                          saved ? m_savedFileName
+                                : ConfigWriter::proposedFileName(m_state.outputFileName(), m_fileType));
     dialog.exec();
     return dialog.loaded();
 }

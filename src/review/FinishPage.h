@@ -60,4 +60,6 @@ private:
     bool m_completed = false; // the output shown is the one last delivered
     bool m_delivered = false; // saved or loaded at least once
     QStringList m_deliveredLines;
+    QString m_savedFileName; // of the last save, and what it held
+    QStringList m_savedLines;
 };

@@ -10,6 +10,7 @@
 #include "engine/TemplateEngine.h"
 #include "loading/LoadingLimits.h"
 #include "loading/UiFile.h"
+#include "pack/Settings.h"
 #include "review/RenderJob.h"
 
 #include <QBuffer>
@@ -603,6 +604,15 @@ void TestRenderCommand::loadHistory()
     const Run one = run({QStringLiteral("--history"), device.hostAndPort()});
     QCOMPARE(one.code, 0);
     QCOMPARE(one.out, LoadHistory::describe(record) + QLatin1Char('\n'));
+
+    // Turned off in the settings: a load adds nothing, and what is there is still listed.
+    Settings::setValue(Settings::Key::DeviceKeepHistory, false);
+    const QByteArray before = readAll(historyPath);
+    QCOMPARE(run({QStringLiteral("--load"), refusing.hostAndPort(), path(QStringLiteral("site.template"))}).code,
+             int(RenderCommand::LoadFailed));
+    TestIsolation::clearSettings();
+    QCOMPARE(readAll(historyPath), before);
+    QCOMPARE(run({QStringLiteral("--history"), device.hostAndPort()}).out, one.out);
 }
 
 void TestRenderCommand::loadFailureExitCode()

@@ -3,9 +3,15 @@
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
+#include "device/LoadHistory.h"
+#include "device/LoadHistoryDialog.h"
 #include "pack/SettingsDialog.h"
 
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
@@ -13,6 +19,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrlQuery>
 
 namespace {
     // Not a loopback address, so requests go through the proxy, which is the fake device.
@@ -64,6 +73,35 @@ namespace {
     {
         return part<QLineEdit>(dialog, "passwordEdit");
     }
+
+    // A device with a web interface only, reached through the proxy: logs in anyone, reports its
+    // product and version, takes the upload and the reset.
+    FakeHttpServer::Reply webDevice(const FakeHttpServer::Request& request)
+    {
+        using Reply = FakeHttpServer::Reply;
+        const QByteArray key = request.method + ' ' + request.path().mid(int(qstrlen("http://192.0.2.10")));
+        if (key == "POST /UE/Login") {
+            return Reply::ok(request.body.contains("c0=0") ? "<r><s>S</s><m>1</m><r>C</r><n>N</n></r>"
+                                                           : "<r><login>success</login></r>",
+                             "text/xml");
+        }
+        if (key == "GET /ConfigurationFile") {
+            return Reply::ok("FS/BOARD_SN1.ini", "text/html");
+        }
+        if (key == "GET /FS/BOARD_SN1.ini") {
+            return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n");
+        }
+        if (key.startsWith("POST /FileUpload")) {
+            return Reply::status_(302).header("Location", "http://192.0.2.10/UploadSummary");
+        }
+        return Reply::ok("<html></html>", "text/html");
+    }
+
+    QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 } // namespace
 
 class TestUploadDialog : public QObject
@@ -83,6 +121,10 @@ private slots:
     void errorReenablesInputs_data();
     void errorReenablesInputs();
     void cancelWhileWaiting();
+    void historyOfOneLoad();
+    void historyOutcome_data();
+    void historyOutcome();
+    void historyThatCannotBeWritten();
 
 private:
     static QPushButton* button(UploadDialog& dialog, int index);
@@ -107,6 +149,7 @@ void TestUploadDialog::cleanupTestCase()
 void TestUploadDialog::init()
 {
     TestIsolation::clearSettings();
+    QFile::remove(LoadHistory::defaultPath());
     server.clearRequests();
     server.setHandler(nullptr);
 }
@@ -317,6 +360,150 @@ void TestUploadDialog::cancelWhileWaiting()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
     QVERIFY(!dialog.loaded());
+}
+
+// A load from the dialog leaves one complete entry, without the password, the user name or the login digest,
+// and the History button lists it for the address typed.
+void TestUploadDialog::historyOfOneLoad()
+{
+    server.setHandler(webDevice);
+    SettingsDialog::setDeviceIp(DeviceIp);
+    SettingsDialog::setDeviceUsername(QStringLiteral("opsuser"));
+    SettingsDialog::setDevicePassword(QStringLiteral("s3cret-pw"));
+    const QStringList lines{QStringLiteral("[SYSTEM Params]"), QStringLiteral("Name = gw1")};
+
+    UploadDialog dialog(lines, FileType::Ini, ApiType::Web);
+    dialog.setLoadSubject(QStringLiteral("/pack/site.template"), QStringLiteral("gw1.ini"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QDateTime sent = QDateTime::currentDateTimeUtc();
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
+
+    QByteArray digest;
+    for (const auto& request : server.requests()) {
+        const QUrlQuery form(QString::fromLatin1(request.body));
+        if (request.body.contains("c0=1")) {
+            digest = form.queryItemValue(QStringLiteral("c1")).toLatin1();
+        }
+    }
+    QCOMPARE(digest.size(), 64);
+    const QByteArray file = readAll(LoadHistory::defaultPath());
+    QCOMPARE(file.count('\n'), 1);
+    QVERIFY(!file.contains("s3cret-pw"));
+    QVERIFY(!file.contains("opsuser"));
+    QVERIFY(!file.contains(digest));
+
+    const LoadHistoryRead read = LoadHistory::read(LoadHistory::defaultPath());
+    QVERIFY(read.warnings.isEmpty());
+    QCOMPARE(read.entries.size(), 1);
+    const LoadRecord& record = read.entries.first();
+    QVERIFY(record.time >= sent && record.time <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(record.address, DeviceIp);
+    QCOMPARE(record.product, QStringLiteral("Corvane K5"));
+    QVERIFY(!record.version.isEmpty());
+    QVERIFY(record.statusLines.contains(QStringLiteral("Version: ") + record.version));
+    QCOMPARE(record.templatePath, QStringLiteral("/pack/site.template"));
+    QCOMPARE(record.outputFileName, QStringLiteral("gw1.ini"));
+    QCOMPARE(record.fileType, FileType::Ini);
+    QCOMPARE(record.method, LoadRecord::Method::Web);
+    QCOMPARE(record.sha256,
+             QString::fromLatin1(
+                 QCryptographicHash::hash("[SYSTEM Params]\r\nName = gw1\r\n", QCryptographicHash::Sha256).toHex()));
+    QVERIFY(record.backupPath.isEmpty());
+    QCOMPARE(record.outcome, LoadRecord::Outcome::Done);
+    // The log as the dialog showed it.
+    QCOMPARE(record.statusLines, logLines(logView(dialog)));
+
+    QStringList listed;
+    QTimer::singleShot(0, &dialog, [&dialog, &listed] {
+        auto* history = dialog.findChild<LoadHistoryDialog*>();
+        if (history) {
+            auto* list = history->findChild<QTreeWidget*>(QStringLiteral("entryList"));
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                listed.append(list->topLevelItem(i)->text(1) + QLatin1Char(' ') + list->topLevelItem(i)->text(2)
+                              + QLatin1Char(' ') + list->topLevelItem(i)->text(3));
+            }
+            history->reject();
+        }
+    });
+    QTest::mouseClick(part<QPushButton>(dialog, "historyButton"), Qt::LeftButton);
+    QCOMPARE(listed, QStringList{DeviceIp + QStringLiteral(" done gw1.ini")});
+}
+
+void TestUploadDialog::historyOutcome_data()
+{
+    QTest::addColumn<bool>("keepHistory");
+    QTest::addColumn<bool>("deviceAnswers");
+    QTest::addColumn<QString>("outcome"); // empty: no entry at all
+
+    QTest::newRow("refused login") << true << true << QStringLiteral("failed");
+    QTest::newRow("closed while waiting") << true << false << QStringLiteral("cancelled");
+    QTest::newRow("history turned off, refused") << false << true << QString();
+    QTest::newRow("history turned off, closed") << false << false << QString();
+}
+
+// A run that fails or that the user walks away from is an entry too, unless the history is turned off.
+void TestUploadDialog::historyOutcome()
+{
+    QFETCH(bool, keepHistory);
+    QFETCH(bool, deviceAnswers);
+    QFETCH(QString, outcome);
+
+    server.setHandler([deviceAnswers](const FakeHttpServer::Request&) {
+        FakeHttpServer::Reply reply
+            = FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+        reply.silent = !deviceAnswers;
+        return reply;
+    });
+    SettingsDialog::setDeviceIp(DeviceIp);
+    SettingsDialog::setKeepLoadHistory(keepHistory);
+    {
+        UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+        if (deviceAnswers) {
+            QTRY_VERIFY_WITH_TIMEOUT(ipEdit(dialog)->isEnabled(), 5000);
+        } else {
+            QTRY_COMPARE(server.requests().size(), 1);
+        }
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    }
+
+    if (outcome.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(LoadHistory::defaultPath()));
+        return;
+    }
+    const LoadHistoryRead read = LoadHistory::read(LoadHistory::defaultPath());
+    QCOMPARE(read.entries.size(), 1);
+    const LoadRecord& record = read.entries.first();
+    QCOMPARE(LoadHistory::describe(record).split(QStringLiteral("  ")).at(2), outcome);
+    QCOMPARE(record.method, LoadRecord::Method::Rest);
+    QVERIFY(record.sha256.isEmpty());
+    QCOMPARE(record.statusLines.value(1), QStringLiteral("Connecting to the device via REST API"));
+    if (deviceAnswers) {
+        QCOMPARE(record.statusLines.last(), QStringLiteral("ERROR: invalid username/password"));
+    }
+}
+
+// The load is what matters: a history that cannot be written is a warning under it, not a failure.
+void TestUploadDialog::historyThatCannotBeWritten()
+{
+    QVERIFY(QDir().mkpath(LoadHistory::defaultPath()));
+    server.setHandler(webDevice);
+    SettingsDialog::setDeviceIp(DeviceIp);
+
+    UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Web);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
+    const QStringList log = logLines(logView(dialog));
+    QCOMPARE(log.at(log.size() - 2), QStringLiteral("Done"));
+    QVERIFY2(log.last().startsWith(QStringLiteral("WARNING: The load history ")), qPrintable(log.last()));
+    QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Close"));
+    QVERIFY(QDir().rmdir(LoadHistory::defaultPath()));
 }
 
 QTEST_MAIN(TestUploadDialog)

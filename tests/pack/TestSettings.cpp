@@ -53,6 +53,7 @@ void TestSettings::defaultsOnEmptyStore_data()
     QTest::newRow("device ip") << int(Settings::Key::DeviceIp) << QVariant(QStringLiteral("192.168.1.1"));
     QTest::newRow("device username") << int(Settings::Key::DeviceUsername) << QVariant(QStringLiteral("Admin"));
     QTest::newRow("device password") << int(Settings::Key::DevicePassword) << QVariant(QStringLiteral("Qelvo"));
+    QTest::newRow("keep load history") << int(Settings::Key::DeviceKeepHistory) << QVariant(true);
     QTest::newRow("open path") << int(Settings::Key::OpenPath) << QVariant(QString());
     QTest::newRow("last update time") << int(Settings::Key::UpdateLastTime) << QVariant(-1);
 }

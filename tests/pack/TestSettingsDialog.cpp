@@ -4,6 +4,7 @@
 #include "pack/Settings.h"
 #include "pack/SettingsDialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,6 +31,7 @@ private slots:
     void acceptTrimsAndStores();
     void cancelStoresNothing();
     void browseFillsPath();
+    void keepHistoryStoredOnAccept();
 
 private:
     struct Widgets
@@ -138,8 +140,12 @@ void TestSettingsDialog::gridPlacesEveryWidget()
     int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
     outer->getItemPosition(outer->indexOf(frame), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({0, 0}));
-    outer->getItemPosition(outer->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+    auto* deviceGroup = dialog.findChild<QGroupBox*>(QStringLiteral("deviceGroup"));
+    QVERIFY(deviceGroup && deviceGroup->isAncestorOf(dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"))));
+    outer->getItemPosition(outer->indexOf(deviceGroup), &row, &column, &rowSpan, &columnSpan);
     QCOMPARE(QList<int>({row, column}), QList<int>({1, 0}));
+    outer->getItemPosition(outer->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(QList<int>({row, column}), QList<int>({2, 0}));
 
     auto* grid = qobject_cast<QGridLayout*>(frame->layout());
     QVERIFY(grid);
@@ -269,6 +275,27 @@ void TestSettingsDialog::browseFillsPath()
     QTest::mouseClick(w.browse, Qt::LeftButton);
     QCOMPARE(w.path->text(), QStringLiteral("/chosen/pack.zip"));
     QCOMPARE(Prompts::shown().last().title, QStringLiteral("Load Template Pack"));
+}
+
+// On by default; turned off only by OK, and shown as stored the next time.
+void TestSettingsDialog::keepHistoryStoredOnAccept()
+{
+    {
+        SettingsDialog dialog(nullptr);
+        auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"));
+        QVERIFY(check->isChecked());
+        check->setChecked(false);
+        dialog.reject();
+    }
+    QVERIFY(SettingsDialog::keepLoadHistory());
+    {
+        SettingsDialog dialog(nullptr);
+        dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"))->setChecked(false);
+        dialog.accept();
+    }
+    QVERIFY(!SettingsDialog::keepLoadHistory());
+    SettingsDialog dialog(nullptr);
+    QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"))->isChecked());
 }
 
 QTEST_MAIN(TestSettingsDialog)
