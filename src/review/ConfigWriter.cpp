@@ -6,14 +6,69 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
     bool holdsLineBreak(const QString& text)
     {
         return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     }
+
+    bool writeLines(QIODevice* device, const QStringList& lines)
+    {
+        QTextStream out(device);
+        for (const QString& line : lines) {
+            out << line << '\n';
+        }
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    }
+
+#ifdef Q_OS_UNIX
+    // QSaveFile's atomic replacement without its flush: a new file beside the target, renamed over it.
+    bool replaceWithoutFlush(const QString& path, const QStringList& lines, QString* error)
+    {
+        QFile file;
+        for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
+            file.setFileName(
+                path + QStringLiteral(".%1.new").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            // NewOnly: a name taken by chance is tried again, never overwritten.
+            file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly);
+        }
+        if (!file.isOpen()) {
+            if (error) {
+                *error = file.errorString();
+            }
+            return false;
+        }
+        const QFileInfo old(path);
+        if (old.exists()) {
+            file.setPermissions(old.permissions());
+        }
+        const bool written = writeLines(&file, lines) && file.flush();
+        const QString writeError = file.errorString();
+        file.close();
+        if (!written
+            || ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+            if (error) {
+                *error = written ? QString::fromLocal8Bit(std::strerror(errno)) : writeError;
+            }
+            file.remove();
+            return false;
+        }
+        return true;
+    }
+#endif
 } // namespace
 
 QString SaveResult::problemText() const
@@ -105,9 +160,9 @@ QStringList ConfigWriter::tagsFileLines(const QString& chosenPath, const QString
 }
 
 SaveResult ConfigWriter::save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
-                              const QStringList& tagLines)
+                              const QStringList& tagLines, Durability durability)
 {
-    return write(plan(outputLines, chosenPath, templatePath, tagLines));
+    return write(plan(outputLines, chosenPath, templatePath, tagLines), durability);
 }
 
 SavePlan ConfigWriter::plan(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
@@ -189,7 +244,7 @@ SavePlan ConfigWriter::plan(const QStringList& outputLines, const QString& chose
     return result;
 }
 
-SaveResult ConfigWriter::write(const SavePlan& plan)
+SaveResult ConfigWriter::write(const SavePlan& plan, Durability durability)
 {
     SaveResult result;
     if (!plan.refusals.isEmpty()) {
@@ -199,7 +254,7 @@ SaveResult ConfigWriter::write(const SavePlan& plan)
     }
     for (const SaveTarget& target : plan.targets) {
         QString error;
-        if (writeTextFile(target.resolved, target.lines, &error)) {
+        if (writeTextFile(target.resolved, target.lines, &error, durability)) {
             result.written.append(target.path);
         } else {
             result.failed.append({target.path, error});
@@ -208,8 +263,15 @@ SaveResult ConfigWriter::write(const SavePlan& plan)
     return result;
 }
 
-bool ConfigWriter::writeTextFile(const QString& path, const QStringList& lines, QString* error)
+bool ConfigWriter::writeTextFile(const QString& path, const QStringList& lines, QString* error, Durability durability)
 {
+#ifdef Q_OS_UNIX
+    if (durability == Durability::Batch) {
+        return replaceWithoutFlush(path, lines, error);
+    }
+#else
+    Q_UNUSED(durability)
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error) {
@@ -217,12 +279,7 @@ bool ConfigWriter::writeTextFile(const QString& path, const QStringList& lines, 
         }
         return false;
     }
-    QTextStream out(&file);
-    for (const QString& line : lines) {
-        out << line << '\n';
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
+    if (!writeLines(&file, lines)) {
         if (error) {
             *error = file.errorString();
         }
@@ -236,4 +293,25 @@ bool ConfigWriter::writeTextFile(const QString& path, const QStringList& lines, 
         return false;
     }
     return true;
+}
+
+bool ConfigWriter::syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    const bool synced = ::syncfs(fd) == 0;
+#else
+    ::sync();
+    const bool synced = ::fsync(fd) == 0;
+#endif
+    ::close(fd);
+    return synced;
+#else
+    Q_UNUSED(folder)
+    return true; // Batch writes flush each file there
+#endif
 }

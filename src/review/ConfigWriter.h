@@ -54,6 +54,15 @@ class ConfigWriter
     Q_DECLARE_TR_FUNCTIONS(ConfigWriter)
 
 public:
+    // EachFile flushes every file to the disk before it replaces the old one. Batch (for runs that
+    // write many files) still replaces each file atomically but leaves the flushing to one
+    // syncFolder() after the last file: a flush per file made a thousand-site run ten times slower.
+    enum class Durability
+    {
+        EachFile,
+        Batch,
+    };
+
     // The name the save dialog proposes, and its filter.
     static QString proposedFileName(const QString& outputFileName, FileType fileType);
     static QString fileFilter(const QString& proposedName);
@@ -75,12 +84,15 @@ public:
     // tags file in a configuration's place, or a tags-file line holding a line break. Names that lead to
     // the same file are one output file, their lines in order.
     static SaveResult save(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
-                           const QStringList& tagLines);
+                           const QStringList& tagLines, Durability durability = Durability::EachFile);
     // The two halves of save(): the checks, then the writes (none when the plan has refusals).
     static SavePlan plan(const QStringList& outputLines, const QString& chosenPath, const QString& templatePath,
                          const QStringList& tagLines);
-    static SaveResult write(const SavePlan& plan);
+    static SaveResult write(const SavePlan& plan, Durability durability = Durability::EachFile);
 
     // Text mode, the local 8-bit encoding, one terminator after each line; replaces `path` atomically.
-    static bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);
+    static bool writeTextFile(const QString& path, const QStringList& lines, QString* error = nullptr,
+                              Durability durability = Durability::EachFile);
+    // Flushes what Batch writes left in the system's cache to the disk holding `folder`.
+    static bool syncFolder(const QString& folder);
 };

@@ -185,8 +185,8 @@ int SiteRun::write()
         if (!row.rendered) {
             continue;
         }
-        const SaveResult saved
-            = ConfigWriter::save(row.outputLines, folder.filePath(row.outcome.name), m_base.templatePath, row.tagLines);
+        const SaveResult saved = ConfigWriter::save(row.outputLines, folder.filePath(row.outcome.name),
+                                                    m_base.templatePath, row.tagLines, ConfigWriter::Durability::Batch);
         if (saved.complete()) {
             row.outcome.status = SiteOutcome::Written;
             ++written;
@@ -195,6 +195,8 @@ int SiteRun::write()
             row.outcome.message = saved.problemText().simplified();
         }
     }
+    // One flush for the whole run instead of one per file (see ConfigWriter::Durability).
+    ConfigWriter::syncFolder(m_options.folder);
     return written;
 }
 

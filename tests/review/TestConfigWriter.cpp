@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #endif
 
+Q_DECLARE_METATYPE(ConfigWriter::Durability)
+
 class TestConfigWriter : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ private slots:
     void tagsFilePath();
     void writesConfigurationAndTags();
     void writesSplitFiles();
+    void replacesExistingFiles_data();
     void replacesExistingFiles();
     void emptyOutputWritesOnlyTags();
     void refusedSaveWritesNothing_data();
@@ -31,6 +34,7 @@ private slots:
     void chosenFolderIsAFile();
     void namesOfOneFileShareIt_data();
     void namesOfOneFileShareIt();
+    void failureWhileWritingNamesWrittenFiles_data();
     void failureWhileWritingNamesWrittenFiles();
 
 private:
@@ -184,16 +188,29 @@ void TestConfigWriter::writesSplitFiles()
     QCOMPARE(ConfigWriter::plan(output, chosen, QStringLiteral("t"), {}).replaced().size(), 3);
 }
 
+void TestConfigWriter::replacesExistingFiles_data()
+{
+    QTest::addColumn<ConfigWriter::Durability>("durability");
+    QTest::newRow("flush each file") << ConfigWriter::Durability::EachFile;
+    QTest::newRow("batch") << ConfigWriter::Durability::Batch;
+}
+
 void TestConfigWriter::replacesExistingFiles()
 {
+    QFETCH(ConfigWriter::Durability, durability);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
     QVERIFY(ConfigWriter::save({QStringLiteral("a long first version"), QStringLiteral("two")}, chosen,
-                               QStringLiteral("t1"), {QStringLiteral("%A% 1")})
+                               QStringLiteral("t1"), {QStringLiteral("%A% 1")}, durability)
                 .complete());
-    QVERIFY(ConfigWriter::save({QStringLiteral("b")}, chosen, QStringLiteral("t2"), {}).complete());
+    // A file the user made private stays private when it is replaced.
+    const QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(QFile::setPermissions(chosen, privateFile));
+    QVERIFY(ConfigWriter::save({QStringLiteral("b")}, chosen, QStringLiteral("t2"), {}, durability).complete());
+    QVERIFY(ConfigWriter::syncFolder(dir.path()));
     QCOMPARE(readBytes(chosen), QByteArray("b\n"));
+    QCOMPARE(QFile::permissions(chosen) & ~(QFile::ReadUser | QFile::WriteUser), privateFile);
     QCOMPARE(readLines(dir.filePath(QStringLiteral("site.tags"))), QStringList({chosen, QStringLiteral("t2")}));
     // No temporary files are left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -330,9 +347,15 @@ void TestConfigWriter::namesOfOneFileShareIt()
     QCOMPARE(readLines(dir.filePath(file)), expected);
 }
 
+void TestConfigWriter::failureWhileWritingNamesWrittenFiles_data()
+{
+    replacesExistingFiles_data();
+}
+
 void TestConfigWriter::failureWhileWritingNamesWrittenFiles()
 {
 #ifdef Q_OS_LINUX
+    QFETCH(ConfigWriter::Durability, durability);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString chosen = dir.filePath(QStringLiteral("site.ini"));
@@ -346,7 +369,7 @@ void TestConfigWriter::failureWhileWritingNamesWrittenFiles()
     rlimit small = saved;
     small.rlim_cur = 1024;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t"), {});
+    const SaveResult result = ConfigWriter::save(lines, chosen, QStringLiteral("t"), {}, durability);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
@@ -361,6 +384,9 @@ void TestConfigWriter::failureWhileWritingNamesWrittenFiles()
         text.contains(QStringLiteral("These files could not be written:\n") + dir.filePath(QStringLiteral("big.ini"))));
     QVERIFY(text.contains(QStringLiteral("These files were written:\n") + result.written.join(QLatin1Char('\n'))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("big.ini"))));
+    // Nor is a half-written temporary file left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({QStringLiteral("site.ini"), QStringLiteral("site.tags"), QStringLiteral("small.ini")}));
 #else
     QSKIP("needs a file-size limit to fail a write");
 #endif
