@@ -1,10 +1,18 @@
-// Rows per second of a site run over the SBC example, against a shell loop of single runs.
+// Rows per second of a site run over the SBC example, against a shell loop of single runs; and how
+// long loading eight slow devices takes one at a time and eight at a time.
+#include "FakeHttpServer.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <memory>
+#include <vector>
 
 namespace {
     const char* const SbcTemplate = PLENWICK_SOURCE_DIR "/examples/pack/SBC/velmorin-sbc.template";
@@ -23,6 +31,76 @@ namespace {
         QProcess process;
         process.start(program, args);
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit;
+    }
+
+    // Runs while this process's event loop serves the fake devices; the exit code, -1 when it crashed.
+    int runServing(const QString& program, const QStringList& args)
+    {
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                         &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(program, args);
+        loop.exec();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool writeFile(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
+
+    // Eight REST devices on 127.0.0.2-9, each taking a second before it answers its status request.
+    void benchParallelLoad(QTextStream& out, const QDir& dir)
+    {
+        constexpr int Devices = 8;
+        constexpr int AnswerMs = 1000;
+        std::vector<std::unique_ptr<FakeHttpServer>> devices;
+        QByteArray sheet = "NAME,DEVICE\n";
+        for (int i = 0; i < Devices; ++i) {
+            devices.push_back(std::make_unique<FakeHttpServer>());
+            if (!devices.back()->listen(QStringLiteral("127.0.0.%1").arg(i + 2))) {
+                qFatal("cannot listen on 127.0.0.%d", i + 2);
+            }
+            devices.back()->setHandler([](const FakeHttpServer::Request& request) {
+                if (request.method == "GET" && request.path() == "/api/v1/status") {
+                    FakeHttpServer::Reply reply = FakeHttpServer::Reply::ok(
+                        "{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
+                    reply.delayMs = AnswerMs;
+                    return reply;
+                }
+                return FakeHttpServer::Reply::ok("{}", "application/json");
+            });
+            sheet += "site-" + QByteArray::number(i) + "," + devices.back()->hostAndPort().toUtf8() + "\n";
+        }
+        if (!writeFile(dir.filePath(QStringLiteral("load.template")), "Name = %NAME%\n")
+            || !writeFile(dir.filePath(QStringLiteral("load.ui")),
+                          R"({"fileName": "site.ini", "pages": [{"title": "Site", "items": [)"
+                          R"({"label": "Name", "paramName": "NAME"}]}]})")
+            || !writeFile(dir.filePath(QStringLiteral("load.csv")), sheet)
+            || !writeFile(dir.filePath(QStringLiteral("password")), "pw\n")) {
+            qFatal("cannot write the load fixtures");
+        }
+        for (const int jobs : {1, Devices}) {
+            QElapsedTimer timer;
+            timer.start();
+            const int code
+                = runServing(QStringLiteral(PLENWICK_RENDER_EXE),
+                             {QStringLiteral("--sites"), dir.filePath(QStringLiteral("load.csv")), QStringLiteral("-o"),
+                              dir.filePath(QStringLiteral("load-%1").arg(jobs)), QStringLiteral("--load-column"),
+                              QStringLiteral("DEVICE"), QStringLiteral("--jobs"), QString::number(jobs),
+                              QStringLiteral("--password-file"), dir.filePath(QStringLiteral("password")),
+                              dir.filePath(QStringLiteral("load.template"))});
+            if (code != 0) {
+                QFile log(dir.filePath(QStringLiteral("load-%1/site-0.ini.load.log").arg(jobs)));
+                log.open(QIODevice::ReadOnly);
+                qFatal("the load run with --jobs %d ended with %d:\n%s", jobs, code, log.readAll().constData());
+            }
+            out << "loading " << Devices << " devices that each take " << AnswerMs << " ms to answer, --jobs " << jobs
+                << ": " << QString::number(timer.nsecsElapsed() / 1e9, 'f', 2) << " s" << Qt::endl;
+        }
     }
 } // namespace
 
@@ -76,5 +154,7 @@ int main(int argc, char* argv[])
         << QString::number(1 / perRun, 'f', 0) << " rows/s; " << Rows << " rows would take "
         << QString::number(perRun * Rows, 'f', 1) << " s, " << QString::number(perRun * Rows / sitesSeconds, 'f', 0)
         << " times the site run)" << Qt::endl;
+
+    benchParallelLoad(out, QDir(dir.path()));
     return 0;
 }
