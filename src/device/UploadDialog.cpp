@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 namespace {
     QRegExpValidator* validator(const QString& pattern, QObject* parent)
@@ -88,7 +89,10 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     grid->addWidget(usernameLabel, 2, 1);
     grid->addWidget(m_usernameEdit, 2, 2);
     grid->addWidget(passwordLabel, 3, 1);
-    grid->addWidget(m_passwordEdit, 3, 2);
+    auto* passwordColumn = new QVBoxLayout;
+    passwordColumn->addWidget(m_passwordEdit);
+    passwordColumn->addWidget(SettingsDialog::passwordNote(this));
+    grid->addLayout(passwordColumn, 3, 2);
     grid->addWidget(statusGroup, 4, 0, 1, 3);
     grid->addWidget(m_buttonBox, 5, 2);
 

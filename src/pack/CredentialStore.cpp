@@ -1,6 +1,7 @@
 #include "pack/CredentialStore.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +13,14 @@ namespace {
     bool g_disabled = false;
     // Set once the store has failed to answer: later calls don't make the user wait again.
     bool g_unavailable = false;
+    // Set once the store has answered a call, so isAvailable() need not ask it again.
+    bool g_answered = false;
+    // Passwords written while no store answered: held for the rest of the run, never written out.
+    QHash<QString, QString>& memory()
+    {
+        static QHash<QString, QString> secrets;
+        return secrets;
+    }
     QString g_serviceName = QStringLiteral("Velmorin plenwick");
     // A store that never answers must not hang the program; a call that times out counts as a miss.
     constexpr int StoreTimeoutMs = 5000;
@@ -68,12 +77,14 @@ namespace {
         }
         switch (state->error) {
         case QKeychain::NoError:
+            g_answered = true;
             if (text) {
                 *text = state->text;
             }
             return true;
         case QKeychain::EntryNotFound:
         case QKeychain::CouldNotDeleteEntry:
+            g_answered = true;
             return false;
         default:
             g_unavailable = true;
@@ -96,35 +107,63 @@ void CredentialStore::setDisabled(bool disabled)
 {
     g_disabled = disabled;
     g_unavailable = false;
+    g_answered = false;
+    memory().clear();
 }
 
 bool CredentialStore::read(const QString& key, QString& secret)
 {
-    if (!storeReachable()) {
+    if (storeReachable()) {
+        auto* job = new QKeychain::ReadPasswordJob(serviceName());
+        job->setKey(key);
+        if (runJob(job, &secret)) {
+            return true;
+        }
+    }
+    const auto kept = memory().constFind(key);
+    if (kept == memory().constEnd()) {
         return false;
     }
-    auto* job = new QKeychain::ReadPasswordJob(serviceName());
-    job->setKey(key);
-    return runJob(job, &secret);
+    secret = kept.value();
+    return true;
 }
 
 bool CredentialStore::write(const QString& key, const QString& secret)
 {
-    if (!storeReachable()) {
-        return false;
+    if (storeReachable()) {
+        auto* job = new QKeychain::WritePasswordJob(serviceName());
+        job->setKey(key);
+        job->setTextData(secret);
+        if (runJob(job)) {
+            memory().remove(key);
+            return true;
+        }
     }
-    auto* job = new QKeychain::WritePasswordJob(serviceName());
-    job->setKey(key);
-    job->setTextData(secret);
-    return runJob(job);
+    memory().insert(key, secret);
+    return false;
 }
 
 bool CredentialStore::remove(const QString& key)
 {
+    const bool kept = memory().remove(key) > 0;
     if (!storeReachable()) {
-        return false;
+        return kept;
     }
     auto* job = new QKeychain::DeletePasswordJob(serviceName());
     job->setKey(key);
-    return runJob(job);
+    return runJob(job) || kept;
+}
+
+bool CredentialStore::isAvailable()
+{
+    if (!storeReachable()) {
+        return false;
+    }
+    if (!g_answered) {
+        // Any answer will do, "no such entry" included: only silence or a refusal means no store.
+        auto* job = new QKeychain::ReadPasswordJob(serviceName());
+        job->setKey(QStringLiteral("plenwick/probe"));
+        runJob(job);
+    }
+    return storeReachable();
 }

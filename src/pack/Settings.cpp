@@ -112,7 +112,7 @@ void Settings::setValue(Key key, const QVariant& value)
         store.setValue(fullKey(key), value);
         return;
     }
-    // Without a credential store the password is simply not remembered.
+    // Without a credential store the password is kept in memory until the program ends.
     const bool stored = CredentialStore::write(fullKey(key), value.toString());
     // A clear-text value of an older version is superseded now: left in place it would be read
     // back (and migrated over the new one) instead of what was just set.
@@ -138,4 +138,9 @@ PackSource Settings::templateMode()
 void Settings::setTemplateMode(PackSource source)
 {
     setValue(Key::TemplateMode, static_cast<int>(source));
+}
+
+bool Settings::passwordsPersist()
+{
+    return CredentialStore::isAvailable();
 }

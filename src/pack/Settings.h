@@ -14,7 +14,8 @@ enum class PackSource
 
 // Every persistent key of the program with its default. Each read or write opens the store afresh,
 // so a value written anywhere is seen by the next read. Passwords never go to QSettings: they live
-// in the platform's credential store under the same group/key.
+// in the platform's credential store under the same group/key, or in memory for the run when there
+// is none.
 class Settings
 {
 public:
@@ -46,6 +47,8 @@ public:
 
     // An absent or unknown mode falls back on the stored URL: remote when there is one, else none.
     static PackSource templateMode();
+    // False when passwords last only until the program ends, for want of a credential store.
+    static bool passwordsPersist();
     static void setTemplateMode(PackSource source);
 
     static const char* organization();

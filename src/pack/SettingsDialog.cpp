@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,6 +56,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     m_pathEdit->setObjectName(QStringLiteral("pathEdit"));
     m_pathLabel->setBuddy(m_pathEdit);
     m_pathEdit->setToolTip(tr("Path of the template pack"));
+    // A long path is told apart by its file name: show the end.
+    m_pathEdit->setCursorPosition(m_pathEdit->text().size());
 
     m_browseButton = new QPushButton(tr("..."), this);
     m_browseButton->setObjectName(QStringLiteral("browseButton"));
@@ -90,6 +93,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(m_usernameEdit, 5, 1);
     grid->addWidget(m_passwordLabel, 6, 0);
     grid->addWidget(m_passwordEdit, 6, 1);
+    grid->addWidget(passwordNote(frame), 7, 1, 1, 2);
 
     auto* deviceGroup = new QGroupBox(tr("Device"), this);
     deviceGroup->setObjectName(QStringLiteral("deviceGroup"));
@@ -176,6 +180,16 @@ void SettingsDialog::setKeepLoadHistory(bool keep)
     Settings::setValue(Settings::Key::DeviceKeepHistory, keep);
 }
 
+QLabel* SettingsDialog::passwordNote(QWidget* parent)
+{
+    auto* note
+        = new QLabel(tr("This system has no credential store: the password is kept until Plenwick quits"), parent);
+    note->setObjectName(QStringLiteral("passwordNote"));
+    note->setWordWrap(true);
+    note->setVisible(!Settings::passwordsPersist());
+    return note;
+}
+
 void SettingsDialog::accept()
 {
     Settings::setValue(Settings::Key::TemplateUrl, m_urlEdit->text().trimmed());
@@ -206,9 +220,13 @@ void SettingsDialog::updateMode()
 
 void SettingsDialog::loadFile()
 {
+    const QString current = m_pathEdit->text().trimmed();
+    const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     const QString fileName
-        = Prompts::openFileName(this, tr("Load Template Pack"), QString(), tr("Template packs (*.zip);;All (*.*)"));
+        = Prompts::openFileName(this, tr("Load Template Pack"), QFileInfo(folder).isDir() ? folder : QString(),
+                                tr("Template packs (*.zip);;All (*.*)"));
     if (!fileName.isEmpty()) {
         m_pathEdit->setText(fileName);
+        m_pathEdit->setCursorPosition(m_pathEdit->text().size());
     }
 }

@@ -34,6 +34,10 @@ public:
     static bool keepLoadHistory();
     static void setKeepLoadHistory(bool keep);
 
+    // The line shown where a password is typed when there is no credential store to keep it in;
+    // hidden when there is one. Named "passwordNote".
+    static QLabel* passwordNote(QWidget* parent);
+
 public slots:
     void accept() override;
     void updateMode();

@@ -125,6 +125,7 @@ private slots:
     void historyOutcome_data();
     void historyOutcome();
     void historyThatCannotBeWritten();
+    void passwordKeptForTheRun();
 
 private:
     static QPushButton* button(UploadDialog& dialog, int index);
@@ -504,6 +505,27 @@ void TestUploadDialog::historyThatCannotBeWritten()
     QVERIFY2(log.last().startsWith(QStringLiteral("WARNING: The load history ")), qPrintable(log.last()));
     QCOMPARE(button(dialog, 1)->text(), QStringLiteral("Close"));
     QVERIFY(QDir().rmdir(LoadHistory::defaultPath()));
+}
+
+// The tests run without a credential store: a password sent once is offered again in the same run,
+// instead of the factory default, and never written to the settings file.
+void TestUploadDialog::passwordKeptForTheRun()
+{
+    server.setHandler([](const FakeHttpServer::Request&) { return FakeHttpServer::Reply::status_(404); });
+    {
+        UploadDialog dialog({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
+        auto* note = part<QLabel>(dialog, "passwordNote");
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(),
+                 QStringLiteral("This system has no credential store: the password is kept until Plenwick quits"));
+        ipEdit(dialog)->setText(DeviceIp);
+        passwordEdit(dialog)->setText(QStringLiteral("typed-once"));
+        QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(button(dialog, 0)->isEnabled(), 5000);
+    }
+    UploadDialog again({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
+    QCOMPARE(passwordEdit(again)->text(), QStringLiteral("typed-once"));
+    QVERIFY(!TestIsolation::settingsFileBytes().contains("typed-once"));
 }
 
 QTEST_MAIN(TestUploadDialog)

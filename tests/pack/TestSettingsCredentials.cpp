@@ -1,15 +1,12 @@
 #include "TestIsolation.h"
 
-#include "pack/CredentialStore.h"
 #include "pack/Settings.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QSettings>
 #include <QTest>
 
 // Passwords go to the credential store, never to the settings file. The same test runs once with a
-// Secret Service and once without any D-Bus session, where passwords are simply not remembered.
+// Secret Service and once without any D-Bus session, where passwords last only for the run.
 class TestSettingsCredentials : public QObject
 {
     Q_OBJECT
@@ -23,28 +20,15 @@ private slots:
     void newPasswordSupersedesClearText_data();
     void newPasswordSupersedesClearText();
     void otherKeysUnaffected();
+    void storeAvailability();
 
 private:
     static bool expectStore();
-    static QByteArray settingsFileBytes();
 };
 
 bool TestSettingsCredentials::expectStore()
 {
     return qEnvironmentVariableIsEmpty("PLENWICK_EXPECT_NO_STORE");
-}
-
-QByteArray TestSettingsCredentials::settingsFileBytes()
-{
-    QByteArray all;
-    QDirIterator it(TestIsolation::settingsFolder(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly)) {
-            all += file.readAll();
-        }
-    }
-    return all;
 }
 
 void TestSettingsCredentials::initTestCase()
@@ -58,22 +42,18 @@ void TestSettingsCredentials::initTestCase()
 void TestSettingsCredentials::init()
 {
     TestIsolation::clearSettings();
-    CredentialStore::remove(QStringLiteral("device/password"));
-    CredentialStore::remove(QStringLiteral("template/authPassword"));
 }
 
 void TestSettingsCredentials::passwordsNeverInSettingsFile_data()
 {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("fallback");
-    QTest::newRow("device") << int(Settings::Key::DevicePassword) << QStringLiteral("Qelvo");
-    QTest::newRow("template pack") << int(Settings::Key::TemplateAuthPassword) << QString();
+    QTest::newRow("device") << int(Settings::Key::DevicePassword);
+    QTest::newRow("template pack") << int(Settings::Key::TemplateAuthPassword);
 }
 
 void TestSettingsCredentials::passwordsNeverInSettingsFile()
 {
     QFETCH(int, key);
-    QFETCH(QString, fallback);
     const auto k = static_cast<Settings::Key>(key);
     const QString secret = QStringLiteral("s3cr3t-%1-päss").arg(key);
 
@@ -81,10 +61,11 @@ void TestSettingsCredentials::passwordsNeverInSettingsFile()
     Settings::setValue(Settings::Key::DeviceUsername, QStringLiteral("operator"));
     const QString readBack = Settings::string(k);
 
-    QCOMPARE(readBack, expectStore() ? secret : fallback);
-    QVERIFY(!settingsFileBytes().isEmpty());
-    QVERIFY(!settingsFileBytes().contains(secret.toUtf8()));
-    QVERIFY(!settingsFileBytes().contains("s3cr3t"));
+    // Without a store it is held in memory: read back all the same for the rest of the run.
+    QCOMPARE(readBack, secret);
+    QVERIFY(!TestIsolation::settingsFileBytes().isEmpty());
+    QVERIFY(!TestIsolation::settingsFileBytes().contains(secret.toUtf8()));
+    QVERIFY(!TestIsolation::settingsFileBytes().contains("s3cr3t"));
     QSettings store(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
     QVERIFY(!store.contains(Settings::group(k) + QLatin1Char('/') + Settings::name(k)));
 }
@@ -125,15 +106,12 @@ void TestSettingsCredentials::newPasswordSupersedesClearText()
     Settings::setValue(Settings::Key::TemplateAuthPassword, written);
     const QString readBack = Settings::string(Settings::Key::TemplateAuthPassword);
     QSettings store(QStringLiteral("Velmorin"), QStringLiteral("plenwick"));
-    if (expectStore()) {
-        QCOMPARE(readBack, written);
-        QVERIFY(!store.contains(QStringLiteral("template/authPassword")));
-    } else if (written == QLatin1String("legacy-pw")) {
-        // Nothing changed, so the only copy there is stays.
-        QCOMPARE(readBack, written);
+    QCOMPARE(readBack, written);
+    if (!expectStore() && written == QLatin1String("legacy-pw")) {
+        // Nothing changed, and memory does not outlive the run: the only lasting copy stays.
+        QCOMPARE(store.value(QStringLiteral("template/authPassword")).toString(), written);
     } else {
-        // Not remembered, and the replaced password does not come back either.
-        QCOMPARE(readBack, QString());
+        // The replaced password does not come back from the settings file on a later read either.
         QVERIFY(!store.contains(QStringLiteral("template/authPassword")));
     }
 }
@@ -144,6 +122,11 @@ void TestSettingsCredentials::otherKeysUnaffected()
     Settings::setValue(Settings::Key::TemplateAuthPassword, QStringLiteral("pw"));
     QCOMPARE(Settings::string(Settings::Key::TemplateUrl), QStringLiteral("http://packs.example/p.zip"));
     QCOMPARE(Settings::templateMode(), PackSource::Remote);
+}
+
+void TestSettingsCredentials::storeAvailability()
+{
+    QCOMPARE(Settings::passwordsPersist(), expectStore());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCredentials)

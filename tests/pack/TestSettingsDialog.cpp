@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettingsDialog : public QObject
@@ -32,6 +33,10 @@ private slots:
     void cancelStoresNothing();
     void browseFillsPath();
     void keepHistoryStoredOnAccept();
+    void passwordKeptForTheRun();
+    void browseStartsAtThePackFolder_data();
+    void browseStartsAtThePackFolder();
+    void longPathShowsItsEnd();
 
 private:
     struct Widgets
@@ -114,6 +119,9 @@ void TestSettingsDialog::layoutAndTexts()
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     QStringList labels;
     for (auto* label : dialog.findChildren<QLabel*>()) {
+        if (label->objectName() == QLatin1String("passwordNote")) {
+            continue;
+        }
         labels.append(label->text());
         QVERIFY(label->buddy());
     }
@@ -296,6 +304,84 @@ void TestSettingsDialog::keepHistoryStoredOnAccept()
     QVERIFY(!SettingsDialog::keepLoadHistory());
     SettingsDialog dialog(nullptr);
     QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"))->isChecked());
+}
+
+// The tests run without a credential store: the pack password lasts for the run, out of the settings
+// file, and the dialog says so.
+void TestSettingsDialog::passwordKeptForTheRun()
+{
+    {
+        SettingsDialog dialog(nullptr);
+        const Widgets w = widgets(dialog);
+        auto* note = dialog.findChild<QLabel*>(QStringLiteral("passwordNote"));
+        QVERIFY(note);
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(),
+                 QStringLiteral("This system has no credential store: the password is kept until Plenwick quits"));
+        w.remote->setChecked(true);
+        w.password->setText(QStringLiteral("pack-secret"));
+        dialog.accept();
+    }
+    QCOMPARE(SettingsDialog::templateAuthPassword(), QStringLiteral("pack-secret"));
+    QVERIFY(!TestIsolation::settingsFileBytes().contains("pack-secret"));
+    SettingsDialog again(nullptr);
+    QCOMPARE(widgets(again).password->text(), QStringLiteral("pack-secret"));
+}
+
+void TestSettingsDialog::browseStartsAtThePackFolder_data()
+{
+    QTest::addColumn<QString>("path"); // %1 is an existing folder
+    QTest::addColumn<QString>("startFolder");
+    QTest::newRow("pack file") << QStringLiteral("%1/packs/pack.zip") << QStringLiteral("%1/packs");
+    QTest::newRow("file gone, folder there") << QStringLiteral("%1/packs/old.zip") << QStringLiteral("%1/packs");
+    QTest::newRow("folder gone") << QStringLiteral("%1/gone/pack.zip") << QString();
+    QTest::newRow("no pack yet") << QString() << QString();
+}
+
+void TestSettingsDialog::browseStartsAtThePackFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, startFolder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("packs")));
+    QFile pack(dir.filePath(QStringLiteral("packs/pack.zip")));
+    QVERIFY(pack.open(QIODevice::WriteOnly));
+    pack.close();
+    Settings::setTemplateMode(PackSource::Local);
+    Settings::setValue(Settings::Key::TemplatePath, path.arg(dir.path()));
+
+    SettingsDialog dialog(nullptr);
+    QTest::mouseClick(widgets(dialog).browse, Qt::LeftButton);
+    QCOMPARE(Prompts::lastDirectories(), QStringList{startFolder.arg(dir.path())});
+}
+
+namespace {
+    bool cursorShows(QLineEdit* edit)
+    {
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return cursor.center().x() > 0 && cursor.center().x() < edit->width();
+    }
+} // namespace
+
+void TestSettingsDialog::longPathShowsItsEnd()
+{
+    const QString path
+        = QStringLiteral("/srv/") + QString(40, QLatin1Char('d')).repeated(6) + QStringLiteral("/pack.zip");
+    Settings::setTemplateMode(PackSource::Local);
+    Settings::setValue(Settings::Key::TemplatePath, path);
+    SettingsDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit* edit = widgets(dialog).path;
+    QVERIFY(edit->fontMetrics().horizontalAdvance(path) > edit->width());
+    // The cursor sits after "pack.zip" and inside the field, so the end of the path is what shows.
+    QCOMPARE(edit->cursorPosition(), path.size());
+    QTRY_VERIFY(cursorShows(edit));
+
+    Prompts::setNextFileName(path + QStringLiteral(".new"));
+    QTest::mouseClick(widgets(dialog).browse, Qt::LeftButton);
+    QCOMPARE(edit->cursorPosition(), edit->text().size());
+    QTRY_VERIFY(cursorShows(edit));
 }
 
 QTEST_MAIN(TestSettingsDialog)

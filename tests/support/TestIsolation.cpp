@@ -5,6 +5,8 @@
 #include "pack/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,4 +46,20 @@ void TestIsolation::clearSettings()
     QSettings store(QString::fromLatin1(Settings::organization()), QString::fromLatin1(Settings::application()));
     store.clear();
     store.sync();
+    for (const auto key : {Settings::Key::DevicePassword, Settings::Key::TemplateAuthPassword}) {
+        CredentialStore::remove(Settings::group(key) + QLatin1Char('/') + Settings::name(key));
+    }
+}
+
+QByteArray TestIsolation::settingsFileBytes()
+{
+    QByteArray all;
+    QDirIterator it(settingsFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            all += file.readAll();
+        }
+    }
+    return all;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Points settings, standard paths and the credential store at throw-away places, and hides any
@@ -7,6 +8,8 @@
 namespace TestIsolation {
     void isolate(bool credentialStore = false);
     QString settingsFolder();
-    // Empties the isolated settings file; the credential store keeps its own entries.
+    // Empties the isolated settings file and forgets the passwords of the settings.
     void clearSettings();
+    // Every byte the isolated settings files hold, to show what never lands there.
+    QByteArray settingsFileBytes();
 } // namespace TestIsolation
