@@ -36,7 +36,7 @@ Plenwick::Plenwick(QWidget* parent)
     connect(this, &QWizard::helpRequested, this, &Plenwick::help);
 
     setOption(QWizard::HaveCustomButton1, true);
-    setButtonText(QWizard::CustomButton1, QStringLiteral("Settings"));
+    setButtonText(QWizard::CustomButton1, tr("Settings"));
     connect(this, &QWizard::customButtonClicked, this, &Plenwick::settings);
 
     setButtonLayout({QWizard::HelpButton, QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton,
@@ -222,7 +222,7 @@ void Plenwick::settings()
     SettingsDialog dialog(this);
     if (dialog.exec() == QDialog::Accepted) {
         if (auto* intro = qobject_cast<IntroPage*>(page(m_introPageId))) {
-            intro->downloadTemplatesPack();
+            intro->downloadTemplatesPackAsked();
         }
     }
 }

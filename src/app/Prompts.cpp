@@ -22,25 +22,29 @@ namespace {
 
     QString nextFileName(const QString& kind, const QString& caption, const QString& dir)
     {
-        test().shown.append({kind, caption, QString()});
+        test().shown.append({kind, caption, QString(), QString()});
         test().directories.append(dir);
         return test().fileNames.isEmpty() ? QString() : test().fileNames.dequeue();
     }
 } // namespace
 
-void Prompts::warning(QWidget* parent, const QString& title, const QString& text)
+void Prompts::warning(QWidget* parent, const QString& title, const QString& text, const QString& informativeText)
 {
     if (test().enabled) {
-        test().shown.append({QStringLiteral("warning"), title, text});
+        test().shown.append({QStringLiteral("warning"), title, text, informativeText});
         return;
     }
-    QMessageBox::warning(parent, title, text);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    // File names and a server's words are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informativeText);
+    box.exec();
 }
 
 void Prompts::information(QWidget* parent, const QString& title, const QString& text)
 {
     if (test().enabled) {
-        test().shown.append({QStringLiteral("information"), title, text});
+        test().shown.append({QStringLiteral("information"), title, text, QString()});
         return;
     }
     QMessageBox::information(parent, title, text);
@@ -67,7 +71,8 @@ int Prompts::choose(QWidget* parent, QMessageBox::Icon icon, const QString& titl
                     const QString& informativeText, const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons)
 {
     if (test().enabled) {
-        test().shown.append({QStringLiteral("choose"), title, text + QLatin1Char('\n') + informativeText});
+        test().shown.append(
+            {QStringLiteral("choose"), title, text + QLatin1Char('\n') + informativeText, informativeText});
         return test().answers.isEmpty() ? -1 : test().answers.dequeue();
     }
     QMessageBox box(parent);

@@ -11,7 +11,9 @@ class QWidget;
 class Prompts
 {
 public:
-    static void warning(QWidget* parent, const QString& title, const QString& text);
+    // informativeText, when given, tells the details below the text: where, which file, what failed.
+    static void warning(QWidget* parent, const QString& title, const QString& text,
+                        const QString& informativeText = QString());
     static void information(QWidget* parent, const QString& title, const QString& text);
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
@@ -25,6 +27,7 @@ public:
         QString kind;
         QString title;
         QString text;
+        QString informativeText;
     };
 
     // Test mode: dialogs are never shown; file dialogs take the queued names (empty = cancelled)

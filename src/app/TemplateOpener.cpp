@@ -3,7 +3,9 @@
 #include "app/WizardState.h"
 #include "loading/TagsFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardState& state,
                                             const QString& templateOverride)
@@ -87,4 +89,38 @@ QString TemplateOpener::describe(const Result& result)
         return result.ui.errorMessage();
     }
     return QString();
+}
+
+QString TemplateOpener::details(const Result& result)
+{
+    switch (result.status) {
+    case Status::UiFileMissing:
+        return tr("Looked for %1 in the folder %2. A template's UI file lies beside it and is named after the "
+                  "template up to the first \".\", followed by \".ui\": rack.east.template needs rack.ui.")
+            .arg(UiFile::matchingName(result.templatePath),
+                 QDir::toNativeSeparators(QFileInfo(result.templatePath).absolutePath()));
+    case Status::UiFileInvalid:
+        if (result.ui.errorLine() > 0) {
+            return tr("%1, line:column %2:%3")
+                .arg(QDir::toNativeSeparators(result.uiPath))
+                .arg(result.ui.errorLine())
+                .arg(result.ui.errorColumn());
+        }
+        return QDir::toNativeSeparators(result.uiPath);
+    default:
+        return QString();
+    }
+}
+
+int TemplateOpener::restoredAnswers(const Result& result, const WizardState& state)
+{
+    QSet<QString> answered;
+    for (const UiPage& page : result.ui.parsedPages()) {
+        for (const UiItem& item : page.items) {
+            if (item.isField() && item.hasParamName && state.restoredValues().contains(item.paramName)) {
+                answered.insert(item.paramName);
+            }
+        }
+    }
+    return answered.size();
 }

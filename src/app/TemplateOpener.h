@@ -42,4 +42,10 @@ public:
     // Why the opening failed, for a person; empty when it did not. Which failures are shown, and how,
     // is the caller's choice (the load page passes over those of a tags file and a missing template).
     static QString describe(const Result& result);
+    // What helps to put the failure right, beside describe()'s words: where the UI file was looked
+    // for and how it must be named, or which file did not parse and where. Empty when there is
+    // nothing to add.
+    static QString details(const Result& result);
+    // How many questions of the opened UI file have an answer from the tags file (0 for a template).
+    static int restoredAnswers(const Result& result, const WizardState& state);
 };

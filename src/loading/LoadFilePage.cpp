@@ -35,13 +35,17 @@ LoadFilePage::LoadFilePage(WizardState& state, QWidget* parent)
     m_templatePathEdit = new QLineEdit(this);
     m_templatePathEdit->setObjectName(QStringLiteral("templatePathEdit"));
     m_templatePathEdit->setEnabled(false);
-    templateLabel->setBuddy(m_templatePathEdit);
-    m_browseButton = new QPushButton(QStringLiteral("..."), this);
+    m_browseButton = new QPushButton(tr("..."), this);
     m_browseButton->setObjectName(QStringLiteral("browseButton"));
+    m_browseButton->setToolTip(tr("Choose a template file, or a tags file saved earlier"));
+    // The path field only shows what was loaded; the label's shortcut goes to where a file is chosen.
+    templateLabel->setBuddy(m_browseButton);
 
     m_templateView = new QTextEdit(this);
     m_templateView->setObjectName(QStringLiteral("templateView"));
     m_templateView->setReadOnly(true);
+    m_templateView->setPlaceholderText(
+        tr("Choose a template, or a tags file saved earlier, with \"...\" to start. The template is shown here."));
     QFont font = m_templateView->font();
     font.setFamily(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
@@ -49,6 +53,12 @@ LoadFilePage::LoadFilePage(WizardState& state, QWidget* parent)
     // The text's own character format names the family too, not only the widget font.
     m_templateView->setFontFamily(QStringLiteral("Courier New"));
     new IniHighlighter(m_templateView->document());
+
+    m_restoredLabel = new QLabel(this);
+    m_restoredLabel->setObjectName(QStringLiteral("restoredLabel"));
+    m_restoredLabel->setWordWrap(true);
+    m_restoredLabel->setTextFormat(Qt::PlainText);
+    m_restoredLabel->hide();
 
     m_checkButton = new QPushButton(tr("Check"), this);
     m_checkButton->setObjectName(QStringLiteral("checkButton"));
@@ -64,9 +74,10 @@ LoadFilePage::LoadFilePage(WizardState& state, QWidget* parent)
     grid->addWidget(m_browseButton, 0, 2);
     grid->addWidget(m_checkButton, 0, 3);
     grid->addWidget(m_templateView, 1, 0, 1, 4);
-    grid->addWidget(m_checkFindings, 2, 0, 1, 4);
+    grid->addWidget(m_restoredLabel, 2, 0, 1, 4);
+    grid->addWidget(m_checkFindings, 3, 0, 1, 4);
     grid->setRowStretch(1, 3);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
     setLayout(grid);
 
     connect(m_templatePathEdit, &QLineEdit::textChanged, this, &LoadFilePage::completeChanged);
@@ -101,7 +112,7 @@ void LoadFilePage::loadFile()
         // Only a UI file that is missing or bad is worth a word; the other failures pass silently.
         if (opened.status == TemplateOpener::Status::UiFileMissing
             || opened.status == TemplateOpener::Status::UiFileInvalid) {
-            Prompts::warning(this, tr("Warning"), TemplateOpener::describe(opened));
+            Prompts::warning(this, tr("Warning"), TemplateOpener::describe(opened), TemplateOpener::details(opened));
         }
         return;
     }
@@ -117,8 +128,23 @@ void LoadFilePage::loadFile()
     m_templateView->moveCursor(QTextCursor::Start);
     m_templateView->setExtraSelections({});
     m_checkButton->setEnabled(true);
+    showRestored(opened);
     m_checkFindings->clear();
     m_checkFindings->hide();
+}
+
+void LoadFilePage::showRestored(const TemplateOpener::Result& opened)
+{
+    if (m_state.tagsFilePath().isEmpty()) {
+        m_restoredLabel->clear();
+        m_restoredLabel->hide();
+        return;
+    }
+    const int count = TemplateOpener::restoredAnswers(opened, m_state);
+    const QString from = QDir::toNativeSeparators(m_state.tagsFilePath());
+    m_restoredLabel->setText(count == 1 ? tr("1 answer restored from %1").arg(from)
+                                        : tr("%1 answers restored from %2").arg(count).arg(from));
+    m_restoredLabel->show();
 }
 
 void LoadFilePage::checkTemplate()

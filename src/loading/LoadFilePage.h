@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/TemplateOpener.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QWizardPage>
 
 class CheckFindingsList;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -12,7 +15,7 @@ class WizardState;
 
 // Picks a template or a tags file, has the questionnaire rebuilt from the matching UI file and shows
 // the template text. Widgets: "templateLabel", "templatePathEdit", "browseButton", "templateView",
-// "checkButton" and "checkFindings".
+// "restoredLabel", "checkButton" and "checkFindings".
 class LoadFilePage : public QWizardPage
 {
     Q_OBJECT
@@ -36,10 +39,13 @@ public slots:
     void showTemplateLine(int index);
 
 private:
+    void showRestored(const TemplateOpener::Result& opened);
+
     WizardState& m_state;
     QLineEdit* m_templatePathEdit;
     QPushButton* m_browseButton;
     QTextEdit* m_templateView;
+    QLabel* m_restoredLabel;
     QPushButton* m_checkButton;
     CheckFindingsList* m_checkFindings;
 };

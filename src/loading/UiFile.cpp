@@ -1,5 +1,6 @@
 #include "loading/UiFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,25 +34,32 @@ UiFile UiFile::fromData(const QByteArray& data)
     }
     const QString text = QString::fromUtf8(bytes);
 
+    const QByteArray parsed = text.toUtf8();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(parsed, &error);
     if (error.error != QJsonParseError::NoError) {
         result.m_status = Status::InvalidJson;
-        result.m_errorMessage = QStringLiteral("Error parsing UI file : ") + error.errorString()
-            + QStringLiteral(" (offset ") + QString::number(error.offset) + QLatin1Char(')');
+        result.m_errorMessage = QCoreApplication::translate("UiFile", "Error parsing UI file : %1 (offset %2)")
+                                    .arg(error.errorString())
+                                    .arg(error.offset);
+        // The offset counts bytes; an author's editor counts lines and characters.
+        const int offset = qBound(0, error.offset, parsed.size());
+        const int lineStart = offset > 0 ? parsed.lastIndexOf('\n', offset - 1) + 1 : 0;
+        result.m_errorLine = parsed.left(offset).count('\n') + 1;
+        result.m_errorColumn = QString::fromUtf8(parsed.mid(lineStart, offset - lineStart)).size() + 1;
         return result;
     }
 
     const QJsonObject root = document.object(); // empty when the root is an array
     if (!root.contains(QLatin1String("pages"))) {
         result.m_status = Status::MissingPages;
-        result.m_errorMessage = QStringLiteral("Missing 'pages' element in UI file");
+        result.m_errorMessage = QCoreApplication::translate("UiFile", "Missing 'pages' element in UI file");
         return result;
     }
     const QJsonValue pages = root.value(QLatin1String("pages"));
     if (!pages.isArray() || pages.toArray().isEmpty()) {
         result.m_status = Status::NoPages;
-        result.m_errorMessage = QStringLiteral("No pages defined in UI file");
+        result.m_errorMessage = QCoreApplication::translate("UiFile", "No pages defined in UI file");
         return result;
     }
 
@@ -74,6 +82,16 @@ bool UiFile::isValid() const
 QString UiFile::errorMessage() const
 {
     return m_errorMessage;
+}
+
+int UiFile::errorLine() const
+{
+    return m_errorLine;
+}
+
+int UiFile::errorColumn() const
+{
+    return m_errorColumn;
 }
 
 QJsonArray UiFile::pages() const
@@ -103,5 +121,5 @@ QString UiFile::matchingPath(const QString& templatePath)
 
 QString UiFile::missingMessage(const QString& uiName)
 {
-    return QStringLiteral("Can't find matching UI file '") + uiName + QLatin1Char('\'');
+    return QCoreApplication::translate("UiFile", "Can't find matching UI file '%1'").arg(uiName);
 }

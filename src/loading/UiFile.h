@@ -37,6 +37,9 @@ public:
     bool isValid() const;
     // The text of the warning to show when the file cannot be used; empty when it can.
     QString errorMessage() const;
+    // Where the JSON parser stopped, counted from 1; 0 when the text parsed.
+    int errorLine() const;
+    int errorColumn() const;
 
     QJsonArray pages() const;
     QList<UiPage> parsedPages() const;
@@ -46,6 +49,8 @@ public:
 private:
     Status m_status = Status::InvalidJson;
     QString m_errorMessage;
+    int m_errorLine = 0;
+    int m_errorColumn = 0;
     QJsonArray m_pages;
     QString m_fileName;
 };

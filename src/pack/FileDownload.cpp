@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QTimer>
 
+namespace {
+    constexpr int MaxReasonChars = 120;
+}
+
 FileDownload::FileDownload(QObject* parent)
     : QObject(parent)
     , m_maxBytes(PackLimits::DefaultDownloadBytes)
@@ -39,6 +43,9 @@ bool FileDownload::start(QNetworkAccessManager* manager, const QUrl& url, const 
     dropReply();
     m_outcome = Outcome::Downloaded;
     m_error = QNetworkReply::NoError;
+    m_errorString.clear();
+    m_httpStatus = 0;
+    m_httpReason.clear();
     m_written = 0;
 
     QFileInfo(targetPath).dir().mkpath(QStringLiteral("."));
@@ -73,6 +80,21 @@ FileDownload::Outcome FileDownload::outcome() const
 QNetworkReply::NetworkError FileDownload::error() const
 {
     return m_error;
+}
+
+QString FileDownload::errorString() const
+{
+    return m_errorString;
+}
+
+int FileDownload::httpStatus() const
+{
+    return m_httpStatus;
+}
+
+QString FileDownload::httpReason() const
+{
+    return m_httpReason;
 }
 
 void FileDownload::readyReadBody()
@@ -125,6 +147,12 @@ void FileDownload::finishedGet()
     m_stallTimer->stop();
 
     m_error = reply->error();
+    m_errorString = m_error != QNetworkReply::NoError ? reply->errorString() : QString();
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The server's own words: one line, and not a page of them.
+    m_httpReason = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())
+                       .simplified()
+                       .left(MaxReasonChars);
     std::unique_ptr<QSaveFile> file = std::move(m_file);
     if (m_error != QNetworkReply::NoError) {
         file->cancelWriting();

@@ -46,6 +46,11 @@ public:
     Outcome outcome() const;
     // OperationCanceledError for a transfer stopped at a limit.
     QNetworkReply::NetworkError error() const;
+    // The network layer's words for error(); empty when there was none.
+    QString errorString() const;
+    // The server's HTTP status and its reason phrase; 0 when no status line arrived.
+    int httpStatus() const;
+    QString httpReason() const;
 
 signals:
     void progress(qint64 bytesReceived, qint64 bytesTotal);
@@ -68,6 +73,9 @@ private:
     QTimer* m_stallTimer = nullptr;
     Outcome m_outcome = Outcome::Downloaded;
     QNetworkReply::NetworkError m_error = QNetworkReply::NoError;
+    QString m_errorString;
+    int m_httpStatus = 0;
+    QString m_httpReason;
 
     Q_DISABLE_COPY(FileDownload)
 };

@@ -1,5 +1,6 @@
 #include "pack/IntroPage.h"
 
+#include "app/Prompts.h"
 #include "app/WizardState.h"
 #include "pack/TemplatePackPaths.h"
 #include "pack/UpdateChecker.h"
@@ -171,6 +172,13 @@ void IntroPage::showUpdateInfo(const UpdateInfo& info)
 
 void IntroPage::downloadTemplatesPack()
 {
+    m_packAsked = false;
+    m_refresher->refresh();
+}
+
+void IntroPage::downloadTemplatesPackAsked()
+{
+    m_packAsked = true;
     m_refresher->refresh();
 }
 
@@ -205,10 +213,16 @@ void IntroPage::showPackProgress(qint64 bytesReceived, qint64 bytesTotal)
 void IntroPage::showPackResult(const TemplatePackRefresher::Result& result)
 {
     m_packProgress->setVisible(false);
-    m_packLabel->setToolTip(
-        result.skippedEntries > 0
-            ? tr("Entries of the template pack that could not be extracted: %1").arg(result.skippedEntries)
-            : QString());
+    QString toolTip;
+    if (!result.details.isEmpty()) {
+        // Rich text around escaped words: a server's reason phrase is shown, never interpreted.
+        toolTip
+            = QStringLiteral("<p style=\"white-space:pre\">") + result.details.toHtmlEscaped() + QStringLiteral("</p>");
+    } else if (result.skippedEntries > 0) {
+        toolTip = tr("Entries of the template pack that could not be extracted: %1").arg(result.skippedEntries);
+    }
+    m_packLabel->setToolTip(toolTip);
+    QString failure;
     switch (result.outcome) {
     case TemplatePackRefresher::Outcome::Updated:
         applyCustomization();
@@ -219,17 +233,26 @@ void IntroPage::showPackResult(const TemplatePackRefresher::Result& result)
         m_packLabel->clear();
         break;
     case TemplatePackRefresher::Outcome::DownloadFailed:
-        m_packLabel->setText(tr("<i>Failed to download template pack</i>"));
+        failure = tr("Failed to download template pack");
         break;
     case TemplatePackRefresher::Outcome::OpenFailed:
-        m_packLabel->setText(tr("<i>Failed to open template pack</i>"));
+        failure = tr("Failed to open template pack");
         break;
     case TemplatePackRefresher::Outcome::ExtractFailed:
-        m_packLabel->setText(tr("<i>Failed to extract template pack</i>"));
+        failure = tr("Failed to extract template pack");
         break;
+    }
+    if (!failure.isEmpty()) {
+        m_packLabel->setText(QStringLiteral("<i>") + failure + QStringLiteral("</i>"));
     }
     if (!m_ready) {
         setReady(true);
+    }
+    if (m_packAsked && result.outcome != TemplatePackRefresher::Outcome::Cancelled) {
+        m_packAsked = false;
+        if (!failure.isEmpty()) {
+            Prompts::warning(this, tr("Warning"), failure, result.details);
+        }
     }
 }
 

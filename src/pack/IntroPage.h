@@ -45,6 +45,8 @@ signals:
 public slots:
     // Refreshes the template pack from the source chosen in the settings.
     void downloadTemplatesPack();
+    // The same refresh, asked for by the user: a failure is also told in a message box.
+    void downloadTemplatesPackAsked();
 
 private:
     void startUpdateCheck();
@@ -65,4 +67,5 @@ private:
     UpdateChecker* m_updateChecker = nullptr;
     TemplatePackRefresher* m_refresher = nullptr;
     bool m_ready = true;
+    bool m_packAsked = false;
 };

@@ -34,7 +34,7 @@ void TemplatePackRefresher::refresh()
     if (source != PackSource::Remote && m_download->isRunning()) {
         // The source has changed: a pack still arriving from the old URL must not replace the new choice.
         m_download->cancel();
-        emit finished({Outcome::Cancelled, 0});
+        emit finished({Outcome::Cancelled, 0, QString()});
     }
     switch (source) {
     case PackSource::None:
@@ -82,12 +82,15 @@ void TemplatePackRefresher::refreshRemote()
     connect(m_manager, &QNetworkAccessManager::authenticationRequired, this, &TemplatePackRefresher::authenticate);
     m_download->setMaxBytes(m_limits.downloadBytes);
     m_download->setStallMs(m_limits.stallMs);
-    const bool started = m_download->start(m_manager, QUrl(url.trimmed(), QUrl::TolerantMode), archivePath());
+    m_url = QUrl(url.trimmed(), QUrl::TolerantMode);
+    const bool started = m_download->start(m_manager, m_url, archivePath());
     if (previous) {
         previous->deleteLater();
     }
     if (!started) {
-        emit finished({Outcome::DownloadFailed, 0});
+        emit finished({Outcome::DownloadFailed, 0,
+                       tr("URL: %1\nThe download cannot be stored in %2")
+                           .arg(m_url.toDisplayString(QUrl::RemoveUserInfo), QDir::toNativeSeparators(archivePath()))});
     }
 }
 
@@ -102,9 +105,33 @@ void TemplatePackRefresher::finishedDownload()
     case FileDownload::Outcome::NetworkFailed:
     case FileDownload::Outcome::TooLarge:
     case FileDownload::Outcome::Stalled:
-        emit finished({Outcome::DownloadFailed, 0});
+        emit finished({Outcome::DownloadFailed, 0, downloadFailure()});
         return;
     }
+}
+
+QString TemplatePackRefresher::downloadFailure() const
+{
+    // Credentials written into the URL stay out of what is shown.
+    const QString url = m_url.toDisplayString(QUrl::RemoveUserInfo);
+    switch (m_download->outcome()) {
+    case FileDownload::Outcome::TooLarge:
+        return tr("URL: %1\nThe pack is larger than %2 MiB").arg(url).arg(m_limits.downloadBytes / PackLimits::MiB);
+    case FileDownload::Outcome::Stalled:
+        return tr("URL: %1\nNothing arrived for %2 s").arg(url).arg((m_limits.stallMs + 999) / 1000);
+    case FileDownload::Outcome::NetworkFailed:
+        if (m_download->httpStatus() > 0) {
+            return tr("URL: %1\nHTTP status %2 %3")
+                .arg(url)
+                .arg(m_download->httpStatus())
+                .arg(m_download->httpReason());
+        }
+        return tr("URL: %1\nNetwork error: %2").arg(url, m_download->errorString());
+    case FileDownload::Outcome::Downloaded:
+    case FileDownload::Outcome::WriteFailed:
+        break;
+    }
+    return QString();
 }
 
 void TemplatePackRefresher::authenticate(QNetworkReply* reply, QAuthenticator* authenticator)

@@ -4,6 +4,8 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QString>
+#include <QUrl>
 
 class FileDownload;
 class QAuthenticator;
@@ -39,6 +41,8 @@ public:
     {
         Outcome outcome = Outcome::Unchanged;
         int skippedEntries = 0;
+        // For a failed download: the URL and what the server or the network answered, for a person.
+        QString details;
     };
 
     explicit TemplatePackRefresher(QObject* parent = nullptr);
@@ -66,11 +70,13 @@ private:
     void finishedDownload();
     void authenticate(QNetworkReply* reply, QAuthenticator* authenticator);
     Result extract(const QString& zipPath);
+    QString downloadFailure() const;
 
     PackLimits m_limits;
     FileDownload* m_download = nullptr;
     // A fresh manager per download, so no credentials are remembered from an earlier one.
     QNetworkAccessManager* m_manager = nullptr;
+    QUrl m_url;
 
     Q_DISABLE_COPY(TemplatePackRefresher)
 };

@@ -148,13 +148,23 @@ void TestLoadFilePage::pageLayout()
     QCOMPARE(m_page->title(), QStringLiteral("Load Template File"));
     QCOMPARE(m_page->subTitle(), QStringLiteral("Load template file and matching dictionary"));
     QCOMPARE(templateLabel()->text(), QStringLiteral("&Template:"));
-    QCOMPARE(templateLabel()->buddy(), pathEdit());
+    // The path field cannot take focus; the label's shortcut goes to the button that chooses a file.
+    QCOMPARE(templateLabel()->buddy(), browseButton());
     QVERIFY(!pathEdit()->isEnabled());
     QCOMPARE(browseButton()->text(), QStringLiteral("..."));
+    QVERIFY(!browseButton()->toolTip().isEmpty());
     QVERIFY(templateView()->isReadOnly());
+    QVERIFY(templateView()->placeholderText().contains(QStringLiteral("\"...\"")));
     QCOMPARE(templateView()->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(templateView()->fontFamily(), QStringLiteral("Courier New"));
     QVERIFY(!m_page->isComplete());
+    QVERIFY(m_page->findChild<QLabel*>(QStringLiteral("restoredLabel"))->isHidden());
+
+    m_wizard->setStartId(m_wizard->loadPageId());
+    m_wizard->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_wizard.data()));
+    QTest::keyClick(m_wizard.data(), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(browseButton()->hasFocus());
 }
 
 void TestLoadFilePage::cancelledDialogChangesNothing()
@@ -271,21 +281,32 @@ void TestLoadFilePage::uiFileFailuresKeepThePreviousState_data()
 {
     QTest::addColumn<QString>("templateName");
     QTest::addColumn<QString>("message"); // a prefix of the warning
+    QTest::addColumn<QString>("details"); // a prefix of its informative text; %1 is the site folder
 
+    const QString namingRule
+        = QStringLiteral(". A template's UI file lies beside it and is named after the template up to the first \".\", "
+                         "followed by \".ui\": rack.east.template needs rack.ui.");
     QTest::newRow("no UI file") << QStringLiteral("lonely.template")
-                                << QStringLiteral("Can't find matching UI file 'lonely.ui'");
+                                << QStringLiteral("Can't find matching UI file 'lonely.ui'")
+                                << QStringLiteral("Looked for lonely.ui in the folder %1") + namingRule;
     QTest::newRow("UI file of the full name only")
-        << QStringLiteral("dotted.name.template") << QStringLiteral("Can't find matching UI file 'dotted.ui'");
-    QTest::newRow("invalid JSON") << QStringLiteral("broken.template") << QStringLiteral("Error parsing UI file : ");
-    QTest::newRow("empty pages") << QStringLiteral("nopages.template") << QStringLiteral("No pages defined in UI file");
+        << QStringLiteral("dotted.name.template") << QStringLiteral("Can't find matching UI file 'dotted.ui'")
+        << QStringLiteral("Looked for dotted.ui in the folder %1") + namingRule;
+    // The file is one line: {"pages": [ {"title": } ]}
+    QTest::newRow("invalid JSON") << QStringLiteral("broken.template") << QStringLiteral("Error parsing UI file : ")
+                                  << QStringLiteral("%1/broken.ui, line:column 1:24");
+    QTest::newRow("empty pages") << QStringLiteral("nopages.template") << QStringLiteral("No pages defined in UI file")
+                                 << QStringLiteral("%1/nopages.ui");
     QTest::newRow("root array") << QStringLiteral("nopagekey.template")
-                                << QStringLiteral("Missing 'pages' element in UI file");
+                                << QStringLiteral("Missing 'pages' element in UI file")
+                                << QStringLiteral("%1/nopagekey.ui");
 }
 
 void TestLoadFilePage::uiFileFailuresKeepThePreviousState()
 {
     QFETCH(QString, templateName);
     QFETCH(QString, message);
+    QFETCH(QString, details);
     write(siteFile(QStringLiteral("dotted.name.template")), "x\n");
     write(siteFile(QStringLiteral("dotted.name.ui")), R"({"pages":[{}]})");
 
@@ -300,6 +321,8 @@ void TestLoadFilePage::uiFileFailuresKeepThePreviousState()
     QCOMPARE(Prompts::warningsShown().size(), 1);
     QVERIFY2(Prompts::warningsShown().first().startsWith(message), qPrintable(Prompts::warningsShown().first()));
     QCOMPARE(Prompts::shown().last().title, QStringLiteral("Warning"));
+    QCOMPARE(Prompts::shown().last().informativeText,
+             QDir::toNativeSeparators(details.arg(QFileInfo(siteFile(templateName)).absolutePath())));
 
     QCOMPARE(m_wizard->inputPageCount(), 2);
     QCOMPARE(m_wizard->page(2), firstPage);
@@ -339,6 +362,13 @@ void TestLoadFilePage::tagsFileRestoresTheAnswers()
     QCOMPARE(pathEdit()->text(), QDir::toNativeSeparators(siteFile(QStringLiteral("site.template"))));
     QCOMPARE(state.templateLines(), m_siteLines);
     QCOMPARE(Settings::string(Settings::Key::OpenPath), QFileInfo(tagsPath).absolutePath());
+    // Two questions have an answer in the file; the unused value does not count.
+    auto* restored = m_page->findChild<QLabel*>(QStringLiteral("restoredLabel"));
+    QVERIFY(!restored->isHidden());
+    QCOMPARE(restored->text(), QStringLiteral("2 answers restored from ") + QDir::toNativeSeparators(tagsPath));
+
+    choose(siteFile(QStringLiteral("site.template")));
+    QVERIFY(restored->isHidden());
 }
 
 void TestLoadFilePage::tagsFileFailuresAreSilent_data()

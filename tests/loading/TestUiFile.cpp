@@ -16,6 +16,8 @@ private slots:
     void documentChecks_data();
     void documentChecks();
     void parseErrorNamesOffset();
+    void parseErrorLineAndColumn_data();
+    void parseErrorLineAndColumn();
     void unreadableFileIsInvalidJson();
     void binaryAndHugeFiles_data();
     void binaryAndHugeFiles();
@@ -105,6 +107,31 @@ void TestUiFile::parseErrorNamesOffset()
     QVERIFY2(match.hasMatch(), qPrintable(file.errorMessage()));
     const int offset = match.captured(1).toInt();
     QVERIFY2(offset >= 20 && offset <= 23, qPrintable(file.errorMessage()));
+}
+
+// The parser stops just past the character it cannot take (here always the "}" in place of a value);
+// the column counts characters, as an editor does, not the bytes of the offset.
+void TestUiFile::parseErrorLineAndColumn_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("first line") << QByteArray(R"({"pages": [ {"title": } ]})") << 1 << 24;
+    QTest::newRow("third line") << QByteArray("{\n  \"pages\": [\n    {\"title\": }\n  ]\n}") << 3 << 16;
+    QTest::newRow("after multi-byte characters")
+        << QByteArray("{\"t\": \"\xc3\xa4\xc3\xb6\xc3\xbc\", \"x\": }") << 1 << 20;
+    QTest::newRow("CRLF line ends") << QByteArray("{\r\n\"pages\": }") << 2 << 11;
+}
+
+void TestUiFile::parseErrorLineAndColumn()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    const UiFile file = UiFile::fromData(text);
+    QCOMPARE(file.status(), UiFile::Status::InvalidJson);
+    QCOMPARE(file.errorLine(), line);
+    QCOMPARE(file.errorColumn(), column);
 }
 
 void TestUiFile::unreadableFileIsInvalidJson()

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWizard>
 
 Q_DECLARE_METATYPE(FakeHttpServer::Reply)
@@ -391,19 +392,27 @@ void TestIntroPage::remotePackFailureKeepsOldPack_data()
     QTest::addColumn<FakeHttpServer::Reply>("reply");
     QTest::addColumn<QString>("url"); // empty: the test server's pack
     QTest::addColumn<QString>("packLabel");
+    QTest::addColumn<QString>("details"); // below the URL, in the label's tool tip and the message box
     const QString failed = QStringLiteral("<i>Failed to download template pack</i>");
-    QTest::newRow("not found") << FakeHttpServer::Reply::status_(404) << QString() << failed;
-    QTest::newRow("server error") << FakeHttpServer::Reply::status_(500, "oops") << QString() << failed;
+    QTest::newRow("not found") << FakeHttpServer::Reply::status_(404) << QString() << failed
+                               << QStringLiteral("HTTP status 404 Not Found");
+    QTest::newRow("server error") << FakeHttpServer::Reply::status_(500, "oops") << QString() << failed
+                                  << QStringLiteral("HTTP status 500 Internal Server Error");
+    FakeHttpServer::Reply markup = FakeHttpServer::Reply::status_(502);
+    markup.reason = "<b>Gone</b>   away";
+    QTest::newRow("reason phrase is text")
+        << markup << QString() << failed << QStringLiteral("HTTP status 502 <b>Gone</b> away");
     FakeHttpServer::Reply endless = FakeHttpServer::Reply::ok(QByteArray());
     endless.endlessBody = true;
-    QTest::newRow("endless body") << endless << QString() << failed;
+    QTest::newRow("endless body") << endless << QString() << failed << QStringLiteral("The pack is larger than 1 MiB");
     FakeHttpServer::Reply silent;
     silent.silent = true;
-    QTest::newRow("silent server") << silent << QString() << failed;
+    QTest::newRow("silent server") << silent << QString() << failed << QStringLiteral("Nothing arrived for 1 s");
     QTest::newRow("not a zip") << FakeHttpServer::Reply::ok("<html>portal</html>") << QString()
-                               << QStringLiteral("<i>Failed to open template pack</i>");
+                               << QStringLiteral("<i>Failed to open template pack</i>") << QString();
     // Only an empty URL means "no remote pack"; blanks alone make a request that cannot succeed.
-    QTest::newRow("blank url") << FakeHttpServer::Reply::ok(QByteArray()) << QStringLiteral("   ") << failed;
+    QTest::newRow("blank url") << FakeHttpServer::Reply::ok(QByteArray()) << QStringLiteral("   ") << failed
+                               << QStringLiteral("Network error: Protocol \"\" is unknown");
 }
 
 void TestIntroPage::remotePackFailureKeepsOldPack()
@@ -411,9 +420,13 @@ void TestIntroPage::remotePackFailureKeepsOldPack()
     QFETCH(FakeHttpServer::Reply, reply);
     QFETCH(QString, url);
     QFETCH(QString, packLabel);
+    QFETCH(QString, details);
     installOldPack();
     m_replies.insert("/pack.zip", reply);
-    setRemotePack(url.isEmpty() ? m_server->baseUrl() + QStringLiteral("/pack.zip") : url);
+    const QString packUrl = url.isEmpty() ? m_server->baseUrl() + QStringLiteral("/pack.zip") : url;
+    setRemotePack(packUrl);
+    const QString shownDetails
+        = details.isEmpty() ? QString() : QStringLiteral("URL: ") + packUrl.trimmed() + QLatin1Char('\n') + details;
 
     IntroPage page(m_state);
     PackLimits limits;
@@ -429,6 +442,17 @@ void TestIntroPage::remotePackFailureKeepsOldPack()
     QCOMPARE(QDir(TemplatePackPaths::packFolder()).entryList(QDir::Files),
              QStringList({QStringLiteral("intro.txt"), QStringLiteral("old.template")}));
     QCOMPARE(label(page, "introLabel"), QStringLiteral("Old  <br /><br /> "));
+    const QString toolTip = page.findChild<QLabel*>(QStringLiteral("packLabel"))->toolTip();
+    QCOMPARE(QTextDocumentFragment::fromHtml(toolTip).toPlainText(), shownDetails);
+    // At start-up the page alone tells it; a refresh the user asked for also says it in a message box.
+    QVERIFY(Prompts::warningsShown().isEmpty());
+
+    page.downloadTemplatesPackAsked();
+    QTRY_VERIFY_WITH_TIMEOUT(page.isComplete(), 20000);
+    QCOMPARE(Prompts::shown().size(), 1);
+    QCOMPARE(Prompts::shown().first().kind, QStringLiteral("warning"));
+    QCOMPARE(QStringLiteral("<i>") + Prompts::shown().first().text + QStringLiteral("</i>"), packLabel);
+    QCOMPARE(Prompts::shown().first().informativeText, shownDetails);
 }
 
 void TestIntroPage::skippedEntriesInToolTip()
