@@ -7,6 +7,7 @@ class QShortcut;
 class QTextBrowser;
 
 // The built-in user guide in a window of its own; one per process, hidden rather than destroyed.
+// Widgets: "browser", "backButton", "homeButton", "closeButton".
 class HelpBrowser : public QWidget
 {
     Q_OBJECT
@@ -18,7 +19,9 @@ public:
     static HelpBrowser* instance();
 
 private:
-    QTextBrowser* browser;
-    QPushButton* closeButton;
-    QShortcut* escShortcut;
+    QTextBrowser* m_browser;
+    QPushButton* m_backButton;
+    QPushButton* m_homeButton;
+    QPushButton* m_closeButton;
+    QShortcut* m_escShortcut;
 };

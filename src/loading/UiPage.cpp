@@ -2,13 +2,14 @@
 
 #include "loading/UiJson.h"
 
+#include <QCoreApplication>
 #include <QJsonValue>
 
 UiPage UiPage::fromJson(const QJsonObject& object)
 {
     UiPage page;
     page.title = object.contains(QLatin1String("title")) ? UiJson::string(object, QStringLiteral("title"))
-                                                         : QStringLiteral("Configuration");
+                                                         : QCoreApplication::translate("UiPage", "Configuration");
     page.subtitle = object.contains(QLatin1String("subtitle")) ? UiJson::string(object, QStringLiteral("subtitle"))
                                                                : QStringLiteral(" ");
     page.hasDepends = UiJson::dependency(object, page.depends, page.enableValues, page.disableValues);

@@ -36,10 +36,10 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
 
     new IniHighlighter(m_reviewText);
 
-    m_saveButton = new QPushButton(QStringLiteral("Save File"), this);
+    m_saveButton = new QPushButton(tr("Save File"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, &FinishPage::saveFile);
-    m_loadButton = new QPushButton(QStringLiteral("Load to Device"), this);
+    m_loadButton = new QPushButton(tr("Load to Device"), this);
     m_loadButton->setObjectName(QStringLiteral("loadButton"));
     connect(m_loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
 

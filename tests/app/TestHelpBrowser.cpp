@@ -5,6 +5,7 @@
 #include "check/TemplateCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -39,6 +40,8 @@ private slots:
     void reopeningKeepsScrollPosition();
     void helpOutlivesOtherWindows();
     void wizardHelpButtonUsesTheOneWindow();
+    void backAndHomeFollowTheLinks();
+    void noSidewaysScrollingAtDefaultSize();
 
 private:
     static QString guideHtml();
@@ -406,6 +409,47 @@ void TestHelpBrowser::wizardHelpButtonUsesTheOneWindow()
     QTRY_VERIFY(!alive);
     QVERIFY(existing->isVisible());
     existing->close();
+}
+
+void TestHelpBrowser::backAndHomeFollowTheLinks()
+{
+    HelpBrowser::showHelp();
+    HelpBrowser* help = HelpBrowser::instance();
+    QTextBrowser* browser = browserOf(help);
+    auto* back = help->findChild<QPushButton*>(QStringLiteral("backButton"));
+    auto* home = help->findChild<QPushButton*>(QStringLiteral("homeButton"));
+    QVERIFY(back && home);
+    QCOMPARE(back->text(), QStringLiteral("&Back"));
+    QCOMPARE(home->text(), QStringLiteral("&Home"));
+    browser->clearHistory();
+    QVERIFY(!back->isEnabled());
+
+    // As a click on the contents list's link does.
+    browser->setSource(QUrl(QStringLiteral("index.html#history")));
+    QVERIFY(back->isEnabled());
+    QVERIFY(browser->verticalScrollBar()->value() > 0);
+    back->click();
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("index.html")));
+    QVERIFY(!back->isEnabled());
+
+    browser->setSource(QUrl(QStringLiteral("index.html#history")));
+    home->click();
+    QCOMPARE(browser->source(), QUrl(QStringLiteral("index.html")));
+    QCOMPARE(browser->toPlainText(), guidePlainText());
+}
+
+void TestHelpBrowser::noSidewaysScrollingAtDefaultSize()
+{
+    HelpBrowser::showHelp();
+    HelpBrowser* help = HelpBrowser::instance();
+    help->resize(580, 540);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTextBrowser* browser = browserOf(help);
+    // Lays the whole guide out, examples included, not only what is on screen.
+    const QSizeF size = browser->document()->documentLayout()->documentSize();
+    QVERIFY(size.height() > browser->viewport()->height());
+    QVERIFY2(size.width() <= browser->viewport()->width(), qPrintable(QString::number(size.width())));
+    QTRY_COMPARE(browser->horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TestHelpBrowser)
