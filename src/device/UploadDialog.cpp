@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 namespace {
     QRegExpValidator* validator(const QString& pattern, QObject* parent)
@@ -89,12 +88,10 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     grid->addWidget(usernameLabel, 2, 1);
     grid->addWidget(m_usernameEdit, 2, 2);
     grid->addWidget(passwordLabel, 3, 1);
-    auto* passwordColumn = new QVBoxLayout;
-    passwordColumn->addWidget(m_passwordEdit);
-    passwordColumn->addWidget(SettingsDialog::passwordNote(this));
-    grid->addLayout(passwordColumn, 3, 2);
-    grid->addWidget(statusGroup, 4, 0, 1, 3);
-    grid->addWidget(m_buttonBox, 5, 2);
+    grid->addWidget(m_passwordEdit, 3, 2);
+    grid->addWidget(SettingsDialog::passwordNote(this), 4, 2);
+    grid->addWidget(statusGroup, 5, 0, 1, 3);
+    grid->addWidget(m_buttonBox, 6, 2);
 
     m_session = new DeviceSession(lines, fileType, apiType, waits, nullptr, this);
     connect(m_session, &DeviceSession::statusLine, this, &UploadDialog::showStatus);
