@@ -93,7 +93,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     grid->addWidget(m_usernameEdit, 5, 1);
     grid->addWidget(m_passwordLabel, 6, 0);
     grid->addWidget(m_passwordEdit, 6, 1);
-    grid->addWidget(passwordNote(frame), 7, 1, 1, 2);
+    // Unwrapped: a wrapped label inside the group box is not given the height of its second line.
+    QLabel* note = passwordNote(frame);
+    note->setWordWrap(false);
+    grid->addWidget(note, 7, 0, 1, 3);
 
     auto* deviceGroup = new QGroupBox(tr("Device"), this);
     deviceGroup->setObjectName(QStringLiteral("deviceGroup"));
