@@ -1,8 +1,10 @@
 #include "device/DeviceSession.h"
 
 #include "device/ConfigIdentity.h"
+#include "device/DeviceBackup.h"
 
 #include <QAuthenticator>
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -19,6 +21,8 @@
 //   Time-out     PutIni silent for Waits::putIni --> Test (reachability GET)
 //                Test answered --> LoginPage --> Username --> Password --> Reset --> Done   (login again, reset)
 //                Test silent for Waits::test --> Done; Reset silent for Waits::reset --> Done
+//   Held         with setAskBeforeUpload, the run stops before Upload or PutIni until the caller continues
+//                or cancels (Logout, Cancelled); a backup is written between GetIni and PutIni
 //   Failure      ERROR line, Logout once the web login has succeeded, Failed (failStep); a device of unknown
 //                version or product: Logout, Stopped
 //
@@ -56,6 +60,17 @@ DeviceSession::~DeviceSession()
     }
 }
 
+void DeviceSession::setBackupFolder(const QString& folder, BackupLayout layout)
+{
+    m_backupFolder = folder;
+    m_backupLayout = layout;
+}
+
+void DeviceSession::setAskBeforeUpload(bool ask)
+{
+    m_askBeforeUpload = ask;
+}
+
 void DeviceSession::startSession(const QString& host, const QString& username, const QString& password)
 {
     abandonReply();
@@ -69,6 +84,9 @@ void DeviceSession::startSession(const QString& host, const QString& username, c
     m_reportedVersion.clear();
     m_webInterfaceUsed = false;
     m_fileSendStarted = false;
+    m_pendingUpload = PendingUpload::None;
+    m_currentConfiguration.reset();
+    m_backupPath.clear();
     delete m_wholeRunTimer;
     m_wholeRunTimer = nullptr;
     if (m_waits.whole > 0) {
@@ -93,6 +111,46 @@ void DeviceSession::startSession(const QString& host, const QString& username, c
     } else {
         getStatus();
     }
+}
+
+void DeviceSession::continueUpload()
+{
+    const PendingUpload pending = m_pendingUpload;
+    m_pendingUpload = PendingUpload::None;
+    switch (pending) {
+    case PendingUpload::Rest:
+        uploadFile();
+        break;
+    case PendingUpload::Web:
+        putINI();
+        break;
+    case PendingUpload::None:
+        break;
+    }
+}
+
+void DeviceSession::cancelUpload()
+{
+    if (m_pendingUpload == PendingUpload::None) {
+        return;
+    }
+    if (m_loggedIn) {
+        logout();
+    }
+    end(Outcome::Cancelled);
+}
+
+std::optional<QString> DeviceSession::currentConfigurationText() const
+{
+    if (!m_currentConfiguration) {
+        return std::nullopt;
+    }
+    return replyText(*m_currentConfiguration);
+}
+
+QString DeviceSession::currentConfigurationName() const
+{
+    return m_currentConfiguration ? m_iniPath.section(QLatin1Char('/'), -1) : QString();
 }
 
 bool DeviceSession::isIdle() const
@@ -158,6 +216,13 @@ void DeviceSession::finishedGetStatus()
     m_reportedProduct = *status.product;
     if (!status.version) {
         fail();
+        return;
+    }
+    if (!m_backupFolder.isEmpty()) {
+        logMessage(tr("No backup: the REST API offers no download of the device's configuration"));
+    }
+    if (m_askBeforeUpload) {
+        holdUpload(PendingUpload::Rest);
         return;
     }
     uploadFile();
@@ -326,8 +391,39 @@ void DeviceSession::finishedGetINI()
 // The device is known and its current configuration is in hand; from here on it gets replaced.
 void DeviceSession::deviceIdentified(const QByteArray& currentIni)
 {
-    Q_UNUSED(currentIni)
+    m_currentConfiguration = currentIni;
+    if (!backUp(currentIni)) {
+        return;
+    }
+    if (m_askBeforeUpload) {
+        holdUpload(PendingUpload::Web);
+        return;
+    }
     putINI();
+}
+
+// Nothing is sent that could not be undone: without its backup the upload does not start.
+bool DeviceSession::backUp(const QByteArray& currentIni)
+{
+    if (m_backupFolder.isEmpty()) {
+        return true;
+    }
+    const DeviceBackup::Result backup
+        = DeviceBackup::write(m_backupFolder, m_backupLayout == BackupLayout::PerDevice ? m_host : QString(), m_iniPath,
+                              currentIni, QDateTime::currentDateTime());
+    if (!backup.saved()) {
+        failStep(tr("can't save a backup of the device's configuration (%1); nothing was sent").arg(backup.error));
+        return false;
+    }
+    m_backupPath = backup.path;
+    logMessage(tr("Backup saved: ") + backup.path);
+    return true;
+}
+
+void DeviceSession::holdUpload(PendingUpload upload)
+{
+    m_pendingUpload = upload;
+    emit uploadPending();
 }
 
 void DeviceSession::putINI()
@@ -569,6 +665,7 @@ void DeviceSession::stop()
 
 void DeviceSession::end(Outcome outcome)
 {
+    m_pendingUpload = PendingUpload::None;
     if (m_wholeRunTimer) {
         m_wholeRunTimer->stop();
     }

@@ -37,12 +37,14 @@ public:
     Q_ENUM(LineKind)
 
     // Done: the configuration was loaded. Failed: an Error line ended the run; the caller may start again.
-    // Stopped: the device could not be identified; the run ended without an Error line.
+    // Stopped: the device could not be identified; the run ended without an Error line. Cancelled: the
+    // caller declined the upload it was asked about; nothing was sent.
     enum class Outcome
     {
         Done,
         Failed,
         Stopped,
+        Cancelled,
     };
     Q_ENUM(Outcome)
 
@@ -63,14 +65,59 @@ public:
     ~DeviceSession() override;
     Q_DISABLE_COPY(DeviceSession)
 
+    // Where the web session keeps the device's current configuration before replacing it; an empty folder
+    // (the default) keeps none. PerDevice puts it into a subfolder named after the address, as under
+    // DeviceBackup::defaultRoot(). A backup that cannot be written fails the run before anything is sent.
+    enum class BackupLayout
+    {
+        PerDevice,
+        Flat,
+    };
+    void setBackupFolder(const QString& folder, BackupLayout layout = BackupLayout::PerDevice);
+    // Stop before sending the file and emit uploadPending(); the caller then calls continueUpload() or
+    // cancelUpload(). Off by default: the run goes straight on.
+    void setAskBeforeUpload(bool ask);
+
     // Starts a complete new run. host is an address with an optional port ("192.168.1.1", "127.0.0.1:8080").
     void startSession(const QString& host, const QString& username, const QString& password);
+
+    // While an upload is pending: send the file, or log out (web) and end the run as Cancelled.
+    void continueUpload();
+    void cancelUpload();
+    bool isUploadPending() const
+    {
+        return m_pendingUpload != PendingUpload::None;
+    }
+    // The device's configuration as it served it, from the download before the upload; nullopt when
+    // the run has none (the REST API offers no download).
+    std::optional<QByteArray> currentConfiguration() const
+    {
+        return m_currentConfiguration;
+    }
+    // The same as text, as the session reads the device's pages.
+    std::optional<QString> currentConfigurationText() const;
+    // The device's name of that file ("BOARD_SN12345.ini"); empty when there is none.
+    QString currentConfigurationName() const;
+    // The backup the last run wrote; empty when it wrote none.
+    QString backupPath() const
+    {
+        return m_backupPath;
+    }
 
     // No request of the run is outstanding and no wait is running.
     bool isIdle() const;
     // The outstanding request is the logout that follows a failure or an incremental upload.
     bool isLoggingOut() const;
     QNetworkAccessManager* networkAccessManager() const;
+    // What the session sends.
+    const QStringList& lines() const
+    {
+        return m_lines;
+    }
+    FileType fileType() const
+    {
+        return m_fileType;
+    }
 
     // What the last run learnt, for the load history: empty until the device reported it.
     QString deviceProduct() const
@@ -96,6 +143,8 @@ signals:
     // Every line of the status log, as plain text (not escaped), but the closing "Done": ended(Done) stands
     // for it, so the caller writes it the way it shows its own lines.
     void statusLine(const QString& text, DeviceSession::LineKind kind);
+    // The run stopped before sending the file because it was asked to (setAskBeforeUpload).
+    void uploadPending();
     // Emitted where the run ends; a logout may still be outstanding then (see isLoggingOut()). A device that
     // answers after a time-out was taken as success can lead to a second Done.
     void ended(DeviceSession::Outcome outcome);
@@ -123,6 +172,14 @@ private slots:
 
 private:
     using Handler = void (DeviceSession::*)();
+
+    // The upload the run holds back for the caller's answer.
+    enum class PendingUpload
+    {
+        None,
+        Rest,
+        Web,
+    };
 
     // How a finished request ended, apart from its HTTP outcome.
     enum class Delivery
@@ -161,6 +218,8 @@ private:
     void getFilePage();
     void getINI();
     void deviceIdentified(const QByteArray& currentIni);
+    bool backUp(const QByteArray& currentIni);
+    void holdUpload(PendingUpload upload);
     void putINI();
     void getFileResult();
     void testDevice();
@@ -214,4 +273,11 @@ private:
     bool m_webInterfaceUsed = false;
     bool m_fileSendStarted = false;
     bool m_loggedIn = false; // a failure from here on logs out of the web interface
+
+    QString m_backupFolder;
+    BackupLayout m_backupLayout = BackupLayout::PerDevice;
+    bool m_askBeforeUpload = false;
+    PendingUpload m_pendingUpload = PendingUpload::None;
+    std::optional<QByteArray> m_currentConfiguration;
+    QString m_backupPath;
 };

@@ -1,5 +1,6 @@
 #include "device/UploadDialog.h"
 
+#include "device/DeviceBackup.h"
 #include "device/LoadHistory.h"
 #include "device/LoadHistoryDialog.h"
 #include "device/LoadRecorder.h"
@@ -173,6 +174,7 @@ void UploadDialog::upload()
         connect(m_recorder, &LoadRecorder::historyFailed, this, &UploadDialog::logWarning);
     }
     m_recorder->runStarting(m_ipEdit->text());
+    m_session->setBackupFolder(DeviceBackup::defaultRoot());
     m_session->startSession(m_ipEdit->text(), m_usernameEdit->text(), m_passwordEdit->text());
 }
 

@@ -1,5 +1,7 @@
 #include "sites/SiteLoader.h"
 
+#include "device/DeviceBackup.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -65,6 +67,8 @@ void SiteLoader::startNext()
         slot->log.reset();
     }
     slot->session = std::make_unique<DeviceSession>(job.lines, job.fileType, job.apiType, m_waits);
+    // As for a single load: what the device held is kept before it is replaced.
+    slot->session->setBackupFolder(DeviceBackup::defaultRoot());
     ++m_running;
     m_peak = qMax(m_peak, m_running);
 

@@ -1,12 +1,18 @@
 #include "device/DeviceSession.h"
 
 #include "FakeHttpServer.h"
+#include "device/DeviceBackup.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMap>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -154,6 +160,10 @@ private slots:
     void digestAuthentication();
     void credentialsOnlyForTheDevice();
     void newRunStartsOver();
+    void backup_data();
+    void backup();
+    void askBeforeUpload_data();
+    void askBeforeUpload();
 
 private:
     struct Recorder
@@ -257,9 +267,8 @@ void TestDeviceSession::record(DeviceSession& session, Recorder& recorder)
         if (outcome == DeviceSession::Outcome::Done) {
             recorder.lines.append(QStringLiteral("H:Done"));
         }
-        recorder.outcomes.append(outcome == DeviceSession::Outcome::Done         ? QStringLiteral("Done")
-                                     : outcome == DeviceSession::Outcome::Failed ? QStringLiteral("Failed")
-                                                                                 : QStringLiteral("Stopped"));
+        recorder.outcomes.append(
+            QString::fromLatin1(QMetaEnum::fromType<DeviceSession::Outcome>().valueToKey(static_cast<int>(outcome))));
     });
 }
 
@@ -842,6 +851,175 @@ void TestDeviceSession::newRunStartsOver()
     QCOMPARE(requests.at(3).header("Authorization"), BasicCredentials);
     QCOMPARE(recorder.lines.count(QStringLiteral("P:Initializing network access manager")), 2);
     QCOMPARE(recorder.lines.last(), QStringLiteral("H:Done"));
+}
+
+enum class BackupFolder
+{
+    Writable,
+    Flat,
+    ReadOnly,
+    BlockedByFile, // a file where the device's folder would go: refused even where permissions do not bind
+};
+Q_DECLARE_METATYPE(BackupFolder)
+
+// The web session keeps what the device served before replacing it; without that copy nothing is sent.
+void TestDeviceSession::backup_data()
+{
+    QTest::addColumn<ApiType>("apiType");
+    QTest::addColumn<BackupFolder>("folder");
+    QTest::addColumn<QString>("expectedOutcome");
+    QTest::addColumn<QString>("lineAfterProduct"); // its start
+    QTest::addColumn<bool>("uploaded");
+
+    QTest::newRow("web: per device") << ApiType::Web << BackupFolder::Writable << QStringLiteral("Done")
+                                     << QStringLiteral("P:Backup saved: ") << true;
+    QTest::newRow("web: into the folder itself")
+        << ApiType::Web << BackupFolder::Flat << QStringLiteral("Done") << QStringLiteral("P:Backup saved: ") << true;
+    QTest::newRow("web: read-only folder") << ApiType::Web << BackupFolder::ReadOnly << QStringLiteral("Failed")
+                                           << QStringLiteral("E:can't save a backup") << false;
+    QTest::newRow("web: file in the way") << ApiType::Web << BackupFolder::BlockedByFile << QStringLiteral("Failed")
+                                          << QStringLiteral("E:can't save a backup") << false;
+    QTest::newRow("rest: no download, no backup")
+        << ApiType::Rest << BackupFolder::Writable << QStringLiteral("Done") << QStringLiteral("P:No backup: ") << true;
+}
+
+void TestDeviceSession::backup()
+{
+    QFETCH(ApiType, apiType);
+    QFETCH(BackupFolder, folder);
+    QFETCH(QString, expectedOutcome);
+    QFETCH(QString, lineAfterProduct);
+    QFETCH(bool, uploaded);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("backups"));
+    const QString deviceFolder = root + QLatin1Char('/') + DeviceBackup::safeName(server.hostAndPort(), QString());
+    QVERIFY(QDir().mkpath(root));
+    if (folder == BackupFolder::ReadOnly) {
+        QVERIFY(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QFile probe(root + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user writes into read-only folders");
+        }
+    }
+    if (folder == BackupFolder::BlockedByFile) {
+        QFile blocker(deviceFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    pending.clear();
+    if (apiType == ApiType::Rest) {
+        pending["GET /api/v1/status"].append(json("{\"versionID\":\"7.40\",\"productType\":\"X\"}"));
+    }
+    server.clearRequests();
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, apiType, waits);
+    session.setBackupFolder(root,
+                            folder == BackupFolder::Flat ? DeviceSession::BackupLayout::Flat
+                                                         : DeviceSession::BackupLayout::PerDevice);
+    Recorder recorder;
+    record(session, recorder);
+    session.startSession(server.hostAndPort(), User, Password);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{expectedOutcome}, 10000);
+    QTRY_VERIFY(session.isIdle());
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const int product = recorder.lines.indexOf(QRegExp(QStringLiteral("P:Product: .*")));
+    QVERIFY2(product >= 0 && recorder.lines.value(product + 1).startsWith(lineAfterProduct),
+             qPrintable(recorder.lines.join(QLatin1Char('\n'))));
+    const QStringList keys = requestKeys();
+    const bool sent
+        = keys.contains(QStringLiteral("POST /FileUpload")) || keys.contains(QStringLiteral("PUT /api/v1/files/ini"));
+    QCOMPARE(sent, uploaded);
+
+    if (lineAfterProduct.startsWith(QLatin1String("P:Backup saved: "))) {
+        const QString path = recorder.lines.at(product + 1).mid(lineAfterProduct.size());
+        QCOMPARE(session.backupPath(), path);
+        QCOMPARE(QFileInfo(path).absolutePath(), folder == BackupFolder::Flat ? root : deviceFolder);
+        QVERIFY2(QRegExp(QStringLiteral("\\d{8}-\\d{6}-BOARD_SN12345\\.ini")).exactMatch(QFileInfo(path).fileName()),
+                 qPrintable(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), DeviceIni);
+    } else {
+        QVERIFY(session.backupPath().isEmpty());
+        const QStringList left
+            = folder == BackupFolder::BlockedByFile ? QStringList{QFileInfo(deviceFolder).fileName()} : QStringList();
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left);
+    }
+    if (!uploaded) {
+        // Logged in by then: the run still logs out.
+        QCOMPARE(keys.last(), QStringLiteral("GET /PressLogOff"));
+    }
+}
+
+// Asked to, the run holds the upload back until the caller answers; a cancel logs out and sends nothing.
+void TestDeviceSession::askBeforeUpload_data()
+{
+    QTest::addColumn<ApiType>("apiType");
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QStringList>("expectedRequests");
+    QTest::addColumn<QString>("expectedOutcome");
+    QTest::addColumn<bool>("hasCurrent");
+
+    using namespace Flow;
+    const QStringList web = loginRequests + identifyRequests;
+    QTest::newRow("web, load") << ApiType::Web << true << web + upload + summary + resetRequest
+                               << QStringLiteral("Done") << true;
+    QTest::newRow("web, cancel") << ApiType::Web << false << web + logout << QStringLiteral("Cancelled") << true;
+    QTest::newRow("rest, load") << ApiType::Rest << true
+                                << status + QStringList{QStringLiteral("PUT /api/v1/files/ini")}
+                                << QStringLiteral("Done") << false;
+    QTest::newRow("rest, cancel") << ApiType::Rest << false << status << QStringLiteral("Cancelled") << false;
+}
+
+void TestDeviceSession::askBeforeUpload()
+{
+    QFETCH(ApiType, apiType);
+    QFETCH(bool, load);
+    QFETCH(QStringList, expectedRequests);
+    QFETCH(QString, expectedOutcome);
+    QFETCH(bool, hasCurrent);
+
+    pending.clear();
+    if (apiType == ApiType::Rest) {
+        pending["GET /api/v1/status"].append(json("{\"versionID\":\"7.40\",\"productType\":\"X\"}"));
+    }
+    server.clearRequests();
+    DeviceSession session({QStringLiteral("a")}, FileType::Ini, apiType, waits);
+    session.setAskBeforeUpload(true);
+    Recorder recorder;
+    record(session, recorder);
+    QSignalSpy asked(&session, &DeviceSession::uploadPending);
+    session.startSession(server.hostAndPort(), User, Password);
+
+    QTRY_COMPARE_WITH_TIMEOUT(asked.count(), 1, 10000);
+    QVERIFY(session.isUploadPending());
+    QVERIFY(recorder.outcomes.isEmpty());
+    QCOMPARE(session.currentConfiguration().has_value(), hasCurrent);
+    if (hasCurrent) {
+        QCOMPARE(*session.currentConfiguration(), DeviceIni);
+        QCOMPARE(session.currentConfigurationName(), QStringLiteral("BOARD_SN12345.ini"));
+    }
+    // The held run waits for its answer without a word to the device.
+    QTest::qWait(SettleMs);
+    const int requestsWhileHeld = server.requests().size();
+
+    if (load) {
+        session.continueUpload();
+    } else {
+        session.cancelUpload();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.outcomes, QStringList{expectedOutcome}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(requestKeys(), expectedRequests, 5000);
+    QCOMPARE(requestsWhileHeld, (apiType == ApiType::Web ? 5 : 1));
+    QVERIFY(!session.isUploadPending());
+    // A second answer changes nothing.
+    session.continueUpload();
+    QTest::qWait(SettleMs);
+    QCOMPARE(requestKeys(), expectedRequests);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceSession)

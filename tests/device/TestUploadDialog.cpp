@@ -281,7 +281,9 @@ void TestUploadDialog::loadsThroughRest()
     QCOMPARE(logLines(logView(dialog)),
              (QStringList{QStringLiteral("Initializing network access manager"),
                           QStringLiteral("Connecting to the device via REST API"), QStringLiteral("Version: 7.40"),
-                          QStringLiteral("Product: X"), QStringLiteral("Uploading configuration file"),
+                          QStringLiteral("Product: X"),
+                          QStringLiteral("No backup: the REST API offers no download of the device's configuration"),
+                          QStringLiteral("Uploading configuration file"),
                           QStringLiteral("<a href='http://x.invalid'>stored</a>"), QStringLiteral("Done")}));
     QCOMPARE(lastLineColour(logView(dialog)), QColor(QStringLiteral("darkblue")));
     QVERIFY(logView(dialog)->document()->lastBlock().begin().fragment().charFormat().fontItalic());
