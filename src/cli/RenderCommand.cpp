@@ -6,12 +6,14 @@
 #include "cli/CliLimits.h"
 #include "cli/SitesCommand.h"
 #include "cli/TerminalText.h"
+#include "device/DeviceBackup.h"
 #include "device/DeviceSession.h"
 #include "device/LoadHistory.h"
 #include "device/LoadRecorder.h"
 #include "engine/TemplateEngine.h"
 #include "pack/Settings.h"
 #include "questionnaire/QuestionnaireField.h"
+#include "review/ConfigDiff.h"
 #include "review/RenderJob.h"
 
 #include <QCommandLineParser>
@@ -69,6 +71,8 @@ namespace {
         bool hasPasswordFile = false;
         QString passwordFile;
         int timeoutSeconds = DeviceLimits::WholeLoadSeconds;
+        QString backupFolder; // --backup; empty: the per-device folder of the application data
+        bool dryRun = false;
         bool json = false;
         QString sheet;
         QString namePattern;
@@ -109,8 +113,11 @@ namespace {
             QString templatePath;
             QString outputFileName;
         };
-        int load(const RenderResult& result, const LoadTarget& target, const QString& host, const QString& username,
-                 const QString& password, int timeoutSeconds);
+        int load(const RenderResult& result, const LoadTarget& target, const Options& options, const QString& username,
+                 const QString& password);
+        // The device's current configuration against the one that would be sent, on standard output.
+        void printChanges(const DeviceSession& session, const RenderResult& result, const LoadTarget& target,
+                          const QString& host);
         int history(const QString& host);
         int check(const Options& options);
         int check(const QString& templatePath, bool json);
@@ -175,13 +182,22 @@ namespace {
         const QCommandLineOption jobsOption(
             QStringLiteral("jobs"), RenderCommand::tr("With --load-column: load N devices at a time (default: 4)."),
             QStringLiteral("N"), QStringLiteral("4"));
+        const QCommandLineOption backupOption(
+            QStringLiteral("backup"),
+            RenderCommand::tr("With --load: keep the device's current configuration in DIR (default: the backups "
+                              "folder of the application data)."),
+            QStringLiteral("DIR"));
+        const QCommandLineOption dryRunOption(
+            QStringLiteral("dry-run"),
+            RenderCommand::tr("With --load: log in, print the changes against the device's current configuration, "
+                              "log out; send nothing."));
         const QCommandLineOption historyOption(
             QStringLiteral("history"),
             RenderCommand::tr(
                 "Print the device loads, newest first; with a HOST in place of FILE, only those into it."));
         parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
                            usernameOption, passwordOption, timeoutOption, checkOption, formatOption, sitesOption,
-                           nameOption, loadColumnOption, jobsOption, historyOption});
+                           nameOption, loadColumnOption, jobsOption, backupOption, dryRunOption, historyOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), RenderCommand::tr("A .tags file or a .template file."));
 
         const auto refuse = [this, &exitCode](int code, const QString& message) {
@@ -195,7 +211,8 @@ namespace {
         if (parser.isSet(help)) {
             m_out << parser.helpText();
             m_out << RenderCommand::tr("\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did "
-                                       "not end in \"Done\"; 4 --check found mistakes.\n")
+                                       "not end in \"Done\" (--dry-run: no changes could be shown); 4 --check found "
+                                       "mistakes.\n")
                   << RenderCommand::tr("With --sites: 1 when any row was refused, else 3 when any load failed.\n");
             m_out.flush();
             return false;
@@ -269,6 +286,16 @@ namespace {
         options.hasPasswordFile = parser.isSet(passwordOption);
         options.passwordFile = parser.value(passwordOption);
         options.json = format == QLatin1String("json");
+        options.backupFolder = parser.value(backupOption);
+        options.dryRun = parser.isSet(dryRunOption);
+        for (const QCommandLineOption* option : {&backupOption, &dryRunOption}) {
+            if (parser.isSet(*option) && !options.load) {
+                return refuse(UsageError, RenderCommand::tr("--%1 goes with --load").arg(option->names().first()));
+            }
+        }
+        if (parser.isSet(backupOption) && options.backupFolder.isEmpty()) {
+            return refuse(UsageError, RenderCommand::tr("--backup needs a folder"));
+        }
         options.mode = parser.isSet(checkOption) ? Options::Mode::Check : Options::Mode::Render;
 
         if (parser.isSet(sitesOption)) {
@@ -373,6 +400,13 @@ namespace {
             return fail(BadInput,
                         RenderCommand::tr("the output holds several files and cannot be loaded into a device"));
         }
+        // The device keeps its configuration as an INI file; a script has nothing there to be compared with.
+        if (options.dryRun && result.fileType != FileType::Ini) {
+            return fail(UsageError,
+                        RenderCommand::tr("--dry-run compares INI files; this template makes a %1 script, which the "
+                                          "device keeps no copy of to compare with")
+                            .arg(QLatin1String(fileTypeInfo(result.fileType).name)));
+        }
         QString devicePassword;
         if (options.load) {
             QString error;
@@ -386,7 +420,8 @@ namespace {
             if (!saved.complete()) {
                 return fail(BadInput, saved.problemText().simplified());
             }
-        } else {
+        } else if (!options.dryRun) {
+            // A dry run's standard output is the changes.
             for (const QString& line : result.outputLines) {
                 m_out << line << '\n';
             }
@@ -402,7 +437,7 @@ namespace {
             const LoadTarget target{job.templatePath(),
                                     options.save ? QFileInfo(options.outputPath).fileName()
                                                  : job.opened().ui.fileName()};
-            return load(result, target, options.host, username, devicePassword, options.timeoutSeconds);
+            return load(result, target, options, username, devicePassword);
         }
         return Success;
     }
@@ -524,20 +559,29 @@ namespace {
         return Success;
     }
 
-    int Command::load(const RenderResult& result, const LoadTarget& target, const QString& host,
-                      const QString& username, const QString& password, int timeoutSeconds)
+    int Command::load(const RenderResult& result, const LoadTarget& target, const Options& options,
+                      const QString& username, const QString& password)
     {
+        const QString& host = options.host;
         DeviceSession::Waits waits = g_waits;
-        waits.whole = timeoutSeconds * 1000;
+        waits.whole = options.timeoutSeconds * 1000;
         DeviceSession session(result.outputLines, result.fileType, result.apiType, waits);
+        // A dry run loads nothing, so it has nothing for the history.
         const bool keepHistory = Settings::value(Settings::Key::DeviceKeepHistory).toBool();
         LoadRecorder recorder(&session,
                               {target.templatePath, target.outputFileName, result.outputLines, result.fileType},
-                              keepHistory ? LoadHistory::defaultPath() : QString());
+                              keepHistory && !options.dryRun ? LoadHistory::defaultPath() : QString());
         // The load itself went as reported; a history that cannot be written only gets a warning.
         QObject::connect(&recorder, &LoadRecorder::historyFailed, &recorder, [this](const QString& message) {
             m_err << ProgramName << ": " << printable(message) << Qt::endl;
         });
+        // A dry run sends nothing, so it keeps a backup only when asked for one.
+        if (!options.backupFolder.isEmpty()) {
+            session.setBackupFolder(options.backupFolder, DeviceSession::BackupLayout::Flat);
+        } else if (!options.dryRun) {
+            session.setBackupFolder(DeviceBackup::defaultRoot(), DeviceSession::BackupLayout::PerDevice);
+        }
+        session.setAskBeforeUpload(options.dryRun);
         QEventLoop loop;
         std::optional<DeviceSession::Outcome> outcome;
         QObject::connect(
@@ -555,6 +599,20 @@ namespace {
             outcome = o;
             loop.quit();
         });
+        bool dryRunCompared = false;
+        QObject::connect(&session, &DeviceSession::uploadPending, &loop, [&]() {
+            if (session.currentConfiguration()) {
+                printChanges(session, result, target, host);
+                m_err << RenderCommand::tr("Dry run: nothing was sent") << Qt::endl;
+                dryRunCompared = true;
+            } else {
+                m_err << "ERROR: "
+                      << RenderCommand::tr("the device takes configurations through its REST API, which offers no "
+                                           "download to compare with; nothing was sent")
+                      << Qt::endl;
+            }
+            session.cancelUpload();
+        });
         recorder.runStarting(host);
         session.startSession(host, username, password);
         if (!outcome) {
@@ -566,8 +624,27 @@ namespace {
             QObject::connect(&session, &DeviceSession::idle, &loop, &QEventLoop::quit);
             loop.exec();
         }
+        if (options.dryRun) {
+            return dryRunCompared ? Success : LoadFailed;
+        }
         const bool done = outcome == DeviceSession::Outcome::Done;
         return done ? Success : LoadFailed;
+    }
+
+    void Command::printChanges(const DeviceSession& session, const RenderResult& result, const LoadTarget& target,
+                               const QString& host)
+    {
+        const QStringList current = ConfigDiff::splitLines(*session.currentConfigurationText());
+        const ConfigDiff diff
+            = ConfigDiff::compare(current, result.outputLines, ConfigDiff::headingsFor(result.fileType));
+        // Device text goes to a terminal: one line each, no control characters.
+        const QString text
+            = diff.unifiedText(host + QLatin1Char('/') + session.currentConfigurationName(), target.outputFileName);
+        for (const QString& line : ConfigDiff::splitLines(text)) {
+            m_out << printable(line) << '\n';
+        }
+        m_out.flush();
+        m_err << diff.summary() << Qt::endl;
     }
 } // namespace
 

@@ -25,7 +25,8 @@ namespace {
 
 QString DeviceBackup::defaultRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/backups");
+    // The wizard's data folder, as for the load history, whichever program writes the backup.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/plenwick/backups");
 }
 
 QString DeviceBackup::safeName(const QString& text, const QString& fallback)

@@ -52,6 +52,7 @@ LoadRecord LoadRecorder::record(const DeviceSession& session, const Subject& sub
         // The file's bytes as both uploads send them: each line ended by CR LF.
         record.sha256 = sha256Hex(subject.lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
     }
+    record.backupPath = session.backupPath();
     record.outcome = outcome;
     record.statusLines = statusLines;
     return record;
@@ -73,7 +74,18 @@ void LoadRecorder::sessionEnded(DeviceSession::Outcome outcome)
     if (outcome == DeviceSession::Outcome::Done) {
         m_statusLines.append(QStringLiteral("Done"));
     }
-    write(outcome == DeviceSession::Outcome::Done ? LoadRecord::Outcome::Done : LoadRecord::Outcome::Failed);
+    switch (outcome) {
+    case DeviceSession::Outcome::Done:
+        write(LoadRecord::Outcome::Done);
+        break;
+    case DeviceSession::Outcome::Cancelled:
+        write(LoadRecord::Outcome::Cancelled);
+        break;
+    case DeviceSession::Outcome::Failed:
+    case DeviceSession::Outcome::Stopped:
+        write(LoadRecord::Outcome::Failed);
+        break;
+    }
 }
 
 void LoadRecorder::write(LoadRecord::Outcome outcome)

@@ -4,6 +4,7 @@
 #include "app/WizardState.h"
 #include "cli/CliLimits.h"
 #include "cli/RenderCommand.h"
+#include "device/DeviceBackup.h"
 #include "device/LoadHistory.h"
 #include "device/Sha256.h"
 #include "engine/RenderThread.h"
@@ -133,6 +134,10 @@ private slots:
     void loadIntoDevice();
     void loadFailureExitCode();
     void loadHistory();
+    void backup_data();
+    void backup();
+    void dryRun_data();
+    void dryRun();
     void deviceWithoutAnswer();
     void wholeLoadTimeout();
     void returnsAtTheOutcome_data();
@@ -492,6 +497,11 @@ void TestRenderCommand::usageErrors_data()
         << QStringList{QStringLiteral("--timeout"), QStringLiteral("5s"), QStringLiteral("a.template")};
     QTest::newRow("timeout too long") << QStringList{QStringLiteral("--timeout"), QStringLiteral("3000000"),
                                                      QStringLiteral("a.template")};
+    QTest::newRow("dry run without load") << QStringList{QStringLiteral("--dry-run"), QStringLiteral("a.template")};
+    QTest::newRow("backup without load") << QStringList{QStringLiteral("--backup"), QStringLiteral("dir"),
+                                                        QStringLiteral("a.template")};
+    QTest::newRow("backup without folder") << QStringList{QStringLiteral("--load"), QStringLiteral("127.0.0.1:9"),
+                                                          QStringLiteral("--backup="), QStringLiteral("a.template")};
 }
 
 void TestRenderCommand::usageErrors()
@@ -615,6 +625,152 @@ void TestRenderCommand::loadHistory()
     QCOMPARE(run({QStringLiteral("--history"), device.hostAndPort()}).out, one.out);
 }
 
+// What the device held before the load is kept, as it was served, where the user asked or in the backups
+// folder; a backup that cannot be written stops the load before anything is sent.
+void TestRenderCommand::backup_data()
+{
+    QTest::addColumn<QString>("folderOption"); // empty: no --backup; "{file}": a file where the folder would be
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("default folder, per device") << QString() << 0;
+    QTest::newRow("--backup DIR") << QStringLiteral("chosen") << 0;
+    QTest::newRow("--backup DIR, not yet there") << QStringLiteral("chosen/new") << 0;
+    QTest::newRow("--backup a file") << QStringLiteral("{file}") << int(RenderCommand::LoadFailed);
+}
+
+void TestRenderCommand::backup()
+{
+    QFETCH(QString, folderOption);
+    QFETCH(int, code);
+
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    const QByteArray host = device.hostAndPort().toLatin1();
+    device.setHandler([host](const FakeHttpServer::Request& request) { return webDevice(request, host); });
+    write(QStringLiteral("site.template"), "#api web\n[SYSTEM Params]\nName = %NAME%\n");
+    const QString historyPath = LoadHistory::defaultPath();
+    QFile::remove(historyPath);
+    QDir(DeviceBackup::defaultRoot()).removeRecursively();
+
+    QStringList args = {QStringLiteral("--load"), device.hostAndPort()};
+    QString folder = DeviceBackup::defaultRoot() + QLatin1Char('/') + DeviceBackup::safeName(device.hostAndPort(), {});
+    if (folderOption == QLatin1String("{file}")) {
+        write(QStringLiteral("blocker"), "not a folder");
+        folder = path(QStringLiteral("blocker"));
+        args << QStringLiteral("--backup") << folder;
+    } else if (!folderOption.isEmpty()) {
+        folder = path(folderOption);
+        args << QStringLiteral("--backup") << folder;
+    }
+    const Run result = run(args + QStringList{path(QStringLiteral("site.template"))});
+    QVERIFY2(result.code == code, qPrintable(result.err));
+
+    const LoadHistoryRead history = LoadHistory::read(historyPath);
+    QCOMPARE(history.entries.size(), 1);
+    bool uploaded = false;
+    for (const auto& request : device.requests()) {
+        uploaded = uploaded || request.path().startsWith("/FileUpload");
+    }
+    if (code != 0) {
+        QVERIFY2(result.err.contains(QStringLiteral("ERROR: can't save a backup")), qPrintable(result.err));
+        QVERIFY(!uploaded);
+        QCOMPARE(device.requests().last().path(), QByteArray("/PressLogOff"));
+        QVERIFY(history.entries.first().backupPath.isEmpty());
+        return;
+    }
+    QVERIFY(uploaded);
+    const QStringList saved = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(saved.size(), 1);
+    const QString backupPath = QDir(folder).absoluteFilePath(saved.first());
+    QVERIFY2(saved.first().endsWith(QLatin1String("-BOARD_SN1.ini")), qPrintable(saved.first()));
+    QCOMPARE(readAll(backupPath), QByteArray(";Software Version: 7.20A\n;Board Type: Corvane K5\n"));
+    QVERIFY2(result.err.contains(QStringLiteral("\nBackup saved: ") + backupPath + QLatin1Char('\n')),
+             qPrintable(result.err));
+    QCOMPARE(history.entries.first().backupPath, backupPath);
+}
+
+// A dry run shows what a load would change and sends nothing; what it cannot compare it says so.
+void TestRenderCommand::dryRun_data()
+{
+    QTest::addColumn<QByteArray>("templateText");
+    QTest::addColumn<QByteArray>("device"); // "web", "rest" or "refusing"
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("errorText");
+
+    const QByteArray ini = "#api web\n[SYSTEM Params]\nName = %NAME%\n";
+    QTest::newRow("web: changes printed") << ini << QByteArray("web") << 0 << QString();
+    QTest::newRow("login refused before the download")
+        << ini << QByteArray("refusing") << int(RenderCommand::LoadFailed)
+        << QStringLiteral("ERROR: invalid username / password");
+    QTest::newRow("rest: nothing to compare")
+        << QByteArray("#api rest\n[SYSTEM Params]\nName = %NAME%\n") << QByteArray("rest")
+        << int(RenderCommand::LoadFailed) << QStringLiteral("offers no download");
+    QTest::newRow("cli script: refused before connecting")
+        << QByteArray("#api web\n#file cli\nname %NAME%\n") << QByteArray("web") << int(RenderCommand::UsageError)
+        << QStringLiteral("--dry-run compares INI files");
+}
+
+void TestRenderCommand::dryRun()
+{
+    QFETCH(QByteArray, templateText);
+    QFETCH(QByteArray, device);
+    QFETCH(int, code);
+    QFETCH(QString, errorText);
+
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    const QByteArray host = server.hostAndPort().toLatin1();
+    server.setHandler([host, device](const FakeHttpServer::Request& request) {
+        if (request.path() == "/api/v1/status") {
+            return device == "rest" ? Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"X\"}", "application/json")
+                                    : Reply::status_(404);
+        }
+        if (device == "refusing" && request.method == "POST" && !request.body.contains("c0=0")) {
+            return Reply::ok("<r><login>no</login></r>", "text/xml");
+        }
+        if (request.path() == "/FS/BOARD_SN1.ini") {
+            return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n[SYSTEM Params]\nName = old\n");
+        }
+        return webDevice(request, host);
+    });
+    write(QStringLiteral("site.template"), templateText);
+    const QString historyPath = LoadHistory::defaultPath();
+    QFile::remove(historyPath);
+    QDir(DeviceBackup::defaultRoot()).removeRecursively();
+
+    const Run result = run({QStringLiteral("--load"), server.hostAndPort(), QStringLiteral("--dry-run"),
+                            path(QStringLiteral("site.template"))});
+    QVERIFY2(result.code == code, qPrintable(result.err));
+    for (const auto& request : server.requests()) {
+        QVERIFY(!request.path().startsWith("/FileUpload"));
+        QVERIFY(request.method != "PUT");
+        QVERIFY(request.path() != "/Forms/ResetBoard");
+    }
+    // Nothing was loaded: no history entry, and no backup unless one was asked for.
+    QVERIFY(!QFile::exists(historyPath));
+    QVERIFY(!QDir(DeviceBackup::defaultRoot()).exists());
+    if (code == int(RenderCommand::UsageError)) {
+        QVERIFY(server.requests().isEmpty());
+    }
+    if (code != 0) {
+        QVERIFY2(result.err.contains(errorText), qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        return;
+    }
+    QCOMPARE(result.out,
+             QStringLiteral("--- %1/BOARD_SN1.ini\n"
+                            "+++ site.ini\n"
+                            "@@ -1,4 +1,2 @@\n"
+                            "-;Software Version: 7.20A\n"
+                            "-;Board Type: Corvane K5\n"
+                            " [SYSTEM Params]\n"
+                            "-Name = old\n"
+                            "+Name = gw1\n")
+                 .arg(server.hostAndPort()));
+    QVERIFY2(result.err.contains(QStringLiteral("\nDry run: nothing was sent\n")), qPrintable(result.err));
+    QCOMPARE(server.requests().last().path(), QByteArray("/PressLogOff"));
+}
+
 void TestRenderCommand::loadFailureExitCode()
 {
     FakeHttpServer device;
@@ -735,6 +891,7 @@ void TestRenderCommand::deviceTextIsPrintable_data()
                        QStringLiteral("Connecting to the device via REST API"),
                        QStringLiteral("Version: 7.40") + bad + QStringLiteral("]0;owned") + bad,
                        QStringLiteral("Product: X") + bad + QStringLiteral("31m") + bad + QStringLiteral("Done\tok"),
+                       QStringLiteral("No backup: the REST API offers no download of the device's configuration"),
                        QStringLiteral("Uploading configuration file"),
                        QStringLiteral("stored") + bad + QStringLiteral("[2J") + bad + bad + QStringLiteral("Done"),
                        QStringLiteral("Done")};
