@@ -3,6 +3,7 @@
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
+#include "device/DeviceBackup.h"
 #include "device/LoadHistory.h"
 #include "device/LoadHistoryDialog.h"
 #include "pack/SettingsDialog.h"
@@ -413,7 +414,10 @@ void TestUploadDialog::historyOfOneLoad()
     QCOMPARE(record.sha256,
              QString::fromLatin1(
                  QCryptographicHash::hash("[SYSTEM Params]\r\nName = gw1\r\n", QCryptographicHash::Sha256).toHex()));
-    QVERIFY(record.backupPath.isEmpty());
+    // What the device held before, kept as it was served, in the device's own backups folder.
+    QVERIFY(record.statusLines.contains(QStringLiteral("Backup saved: ") + record.backupPath));
+    QCOMPARE(QFileInfo(record.backupPath).absolutePath(), DeviceBackup::defaultRoot() + QLatin1Char('/') + DeviceIp);
+    QCOMPARE(readAll(record.backupPath), QByteArray(";Software Version: 7.20A\n;Board Type: Corvane K5\n"));
     QCOMPARE(record.outcome, LoadRecord::Outcome::Done);
     // The log as the dialog showed it.
     QCOMPARE(record.statusLines, logLines(logView(dialog)));
