@@ -86,7 +86,8 @@ TestSettingsDialog::Widgets TestSettingsDialog::widgets(SettingsDialog& dialog)
 
 void TestSettingsDialog::initTestCase()
 {
-    TestIsolation::isolate();
+    // A second run asks the real credential store over a session bus that leads nowhere.
+    TestIsolation::isolate(!qEnvironmentVariableIsEmpty("PLENWICK_EXPECT_NO_STORE"));
     Prompts::setTestMode(true);
 }
 
@@ -306,8 +307,8 @@ void TestSettingsDialog::keepHistoryStoredOnAccept()
     QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("keepHistoryCheck"))->isChecked());
 }
 
-// The tests run without a credential store: the pack password lasts for the run, out of the settings
-// file, and the dialog says so.
+// Without a credential store the pack password lasts for the run, out of the settings file, and the
+// dialog says so.
 void TestSettingsDialog::passwordKeptForTheRun()
 {
     {
