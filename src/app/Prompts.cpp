@@ -67,6 +67,14 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
+QString Prompts::existingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (test().enabled) {
+        return nextFileName(QStringLiteral("folder"), caption, dir);
+    }
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 int Prompts::choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                     const QString& informativeText, const QList<QPair<QString, QMessageBox::ButtonRole>>& buttons)
 {

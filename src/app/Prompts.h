@@ -17,6 +17,7 @@ public:
     static void information(QWidget* parent, const QString& title, const QString& text);
     static QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+    static QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // A message box with buttons of our own, added in order with their roles; returns the index of the
     // button pressed, or -1 when it was closed another way (Esc, window close).
     static int choose(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -30,7 +31,7 @@ public:
         QString informativeText;
     };
 
-    // Test mode: dialogs are never shown; file dialogs take the queued names (empty = cancelled)
+    // Test mode: dialogs are never shown; file and folder dialogs take the queued names (empty = cancelled)
     // and choose() the queued indexes (-1 when none is queued).
     static void setTestMode(bool enabled);
     static void setNextFileName(const QString& fileName);

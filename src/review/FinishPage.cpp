@@ -8,6 +8,7 @@
 #include "review/ConfigWriter.h"
 #include "review/IniHighlighter.h"
 #include "review/RenderJob.h"
+#include "sites/SiteSheetDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,11 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
     m_loadButton->setObjectName(QStringLiteral("loadButton"));
     connect(m_loadButton, &QPushButton::clicked, this, &FinishPage::sendToDevice);
 
+    m_sitesButton = new QPushButton(tr("Sites..."), this);
+    m_sitesButton->setObjectName(QStringLiteral("sitesButton"));
+    m_sitesButton->setToolTip(tr("Write one configuration per row of a site sheet, these answers as the base"));
+    connect(m_sitesButton, &QPushButton::clicked, this, &FinishPage::runSites);
+
     m_statusLine = new QLabel(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setWordWrap(true);
@@ -51,6 +57,7 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_reviewText, 0, 0, 1, 4);
+    layout->addWidget(m_sitesButton, 1, 1);
     layout->addWidget(m_loadButton, 1, 2);
     layout->addWidget(m_saveButton, 1, 3);
     layout->addWidget(m_statusLine, 2, 0, 1, 4);
@@ -73,6 +80,7 @@ void FinishPage::initializePage()
         showLines(m_reviewText, {tr("No configuration was generated: %1.").arg(m_renderError)});
     }
     m_saveButton->setEnabled(m_renderError.isEmpty());
+    m_sitesButton->setEnabled(m_renderError.isEmpty());
     m_loadButton->setEnabled(m_renderError.isEmpty() && !severalFiles);
     m_loadButton->setToolTip(severalFiles ? tr("The template divides the configuration into several files, which "
                                                "can only be saved; a device takes one file at a time.")
@@ -157,6 +165,33 @@ void FinishPage::saveFile()
         names.append(QDir::toNativeSeparators(QDir(folder).relativeFilePath(path)));
     }
     markDelivered(tr("Saved %1 in %2").arg(names.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+}
+
+void FinishPage::runSites()
+{
+    if (!m_renderError.isEmpty()) {
+        return;
+    }
+    const QString startFolder = m_state.lastSaveFolder().isEmpty() ? QFileInfo(m_state.templatePath()).absolutePath()
+                                                                   : m_state.lastSaveFolder();
+    const QString sheet
+        = Prompts::openFileName(this, tr("Open Site Sheet"), startFolder, tr("Site sheets (*.csv);;All files (*)"));
+    if (sheet.isEmpty()) {
+        return;
+    }
+    const QString folder
+        = Prompts::existingDirectory(this, tr("Folder for the Site Configurations"), QFileInfo(sheet).absolutePath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    SiteBase base;
+    QString error;
+    if (!SiteBase::fromWizard(m_state, base, &error)) {
+        Prompts::warning(this, tr("Warning"), error);
+        return;
+    }
+    SiteSheetDialog dialog(base, sheet, folder, this);
+    dialog.exec();
 }
 
 void FinishPage::sendToDevice()

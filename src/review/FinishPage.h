@@ -13,7 +13,7 @@ class WizardState;
 // The review page: expands the template with the current answers on every entry, shows the result
 // and offers to save it or load it into a device. Finish is enabled while the configuration shown is
 // the one last saved or loaded; a line ("statusLine") says what was written or that it changed since.
-// Widgets: "reviewText", "saveButton", "loadButton", "statusLine".
+// Widgets: "reviewText", "sitesButton", "saveButton", "loadButton", "statusLine".
 class FinishPage : public QWizardPage
 {
     Q_OBJECT
@@ -42,6 +42,8 @@ signals:
 public slots:
     void saveFile();
     void sendToDevice();
+    // Writes one configuration per row of a site sheet, the current answers as the base.
+    void runSites();
 
 private:
     // Runs the upload dialog; true when the configuration reached the device.
@@ -55,6 +57,7 @@ private:
     QString m_renderError; // why the last entry generated nothing; empty when it did
     QTextEdit* m_reviewText = nullptr;
     QPushButton* m_saveButton = nullptr;
+    QPushButton* m_sitesButton = nullptr;
     QPushButton* m_loadButton = nullptr;
     QLabel* m_statusLine = nullptr;
     bool m_completed = false; // the output shown is the one last delivered

@@ -39,6 +39,17 @@ bool SiteBase::open(const QString& file, const QString& templateOverride, SiteBa
     return true;
 }
 
+bool SiteBase::fromWizard(const WizardState& state, SiteBase& base, QString* error)
+{
+    if (!open(state.templatePath(), QString(), base, error)) {
+        return false;
+    }
+    base.templateLines = state.templateLines();
+    base.outputFileName = state.outputFileName();
+    base.answers = state.allTags();
+    return true;
+}
+
 SiteRun::SiteRun(const SiteBase& base, const CsvSheet& sheet, const Options& options)
     : m_base(base)
     , m_sheet(sheet)
@@ -140,19 +151,43 @@ void SiteRun::renderRow(const CsvRow& csvRow, SiteRow& row) const
 
 QString SiteRun::prepare(const std::function<void(int, int)>& progress)
 {
-    const QString columnProblem = checkColumns();
+    const QString columnProblem = startPrepare();
     if (!columnProblem.isEmpty()) {
         return columnProblem;
     }
-    m_rows.clear();
-    m_rows.resize(m_sheet.rows.size());
-    QVector<SiteName> names;
-    for (int i = 0; i < m_sheet.rows.size(); ++i) {
-        renderRow(m_sheet.rows.at(i), m_rows[i]);
+    while (renderNext()) {
         if (progress) {
-            progress(i + 1, m_sheet.rows.size());
+            progress(rowsDone(), rowCount());
         }
     }
+    return finishPrepare();
+}
+
+QString SiteRun::startPrepare()
+{
+    m_rows.clear();
+    m_next = 0;
+    m_writing = false;
+    const QString columnProblem = checkColumns();
+    if (columnProblem.isEmpty()) {
+        m_rows.resize(m_sheet.rows.size());
+    }
+    return columnProblem;
+}
+
+bool SiteRun::renderNext()
+{
+    if (m_writing || m_next >= m_rows.size()) {
+        return false;
+    }
+    renderRow(m_sheet.rows.at(m_next), m_rows[m_next]);
+    ++m_next;
+    return true;
+}
+
+QString SiteRun::finishPrepare()
+{
+    QVector<SiteName> names;
     for (const SiteRow& row : qAsConst(m_rows)) {
         if (!row.rendered) {
             continue;
@@ -174,29 +209,74 @@ QString SiteRun::prepare(const std::function<void(int, int)>& progress)
     if (!folder.exists() && !QDir().mkpath(m_options.folder)) {
         return tr("cannot create the folder %1").arg(m_options.folder);
     }
+    m_writing = true;
+    m_next = 0;
     return QString();
+}
+
+bool SiteRun::writeNext()
+{
+    if (!m_writing) {
+        return false;
+    }
+    while (m_next < m_rows.size() && !m_rows.at(m_next).rendered) {
+        ++m_next;
+    }
+    if (m_next >= m_rows.size()) {
+        finishWriting();
+        return false;
+    }
+    SiteRow& row = m_rows[m_next++];
+    const SaveResult saved = ConfigWriter::save(row.outputLines, QDir(m_options.folder).filePath(row.outcome.name),
+                                                m_base.templatePath, row.tagLines, ConfigWriter::Durability::Batch);
+    if (saved.complete()) {
+        row.outcome.status = SiteOutcome::Written;
+    } else {
+        row.outcome.status = SiteOutcome::Refused;
+        row.outcome.message = saved.problemText().simplified();
+    }
+    return true;
+}
+
+void SiteRun::cancelWriting()
+{
+    if (!m_writing) {
+        return;
+    }
+    for (; m_next < m_rows.size(); ++m_next) {
+        SiteRow& row = m_rows[m_next];
+        if (row.rendered) {
+            row.outcome.status = SiteOutcome::Refused;
+            row.outcome.message = tr("not written: the run was cancelled");
+        }
+    }
+    finishWriting();
+}
+
+void SiteRun::finishWriting()
+{
+    m_writing = false;
+    // One flush for the whole run instead of one per file (see ConfigWriter::Durability).
+    ConfigWriter::syncFolder(m_options.folder);
+}
+
+int SiteRun::rowCount() const
+{
+    return m_sheet.rows.size();
+}
+
+int SiteRun::rowsDone() const
+{
+    return m_next;
 }
 
 int SiteRun::write()
 {
+    while (writeNext()) { }
     int written = 0;
-    const QDir folder(m_options.folder);
-    for (SiteRow& row : m_rows) {
-        if (!row.rendered) {
-            continue;
-        }
-        const SaveResult saved = ConfigWriter::save(row.outputLines, folder.filePath(row.outcome.name),
-                                                    m_base.templatePath, row.tagLines, ConfigWriter::Durability::Batch);
-        if (saved.complete()) {
-            row.outcome.status = SiteOutcome::Written;
-            ++written;
-        } else {
-            row.outcome.status = SiteOutcome::Refused;
-            row.outcome.message = saved.problemText().simplified();
-        }
+    for (const SiteRow& row : qAsConst(m_rows)) {
+        written += row.outcome.status == SiteOutcome::Written ? 1 : 0;
     }
-    // One flush for the whole run instead of one per file (see ConfigWriter::Durability).
-    ConfigWriter::syncFolder(m_options.folder);
     return written;
 }
 

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class WizardState;
+
 // What every row of a site run starts from: one template with its includes and one UI file, read
 // once, and the answers the rows build on.
 struct SiteBase
@@ -31,6 +33,10 @@ public:
 
     // Opens a template or tags file as plenwick-render does. False with a one-line reason on failure.
     static bool open(const QString& file, const QString& templateOverride, SiteBase& base, QString* error);
+    // The wizard's run as it stands: its template text, its proposed output name and its current answers,
+    // as a tags file saved now would give them back; the questionnaire is read again from the template's UI
+    // file. False with a one-line reason on failure.
+    static bool fromWizard(const WizardState& state, SiteBase& base, QString* error);
 };
 
 // One sheet row of a run.
@@ -73,6 +79,19 @@ public:
     int write();
     bool writeReport(QString* error = nullptr) const;
 
+    // prepare() and write() one row at a time, for a caller that must stay responsive between rows:
+    // startPrepare() (its refusal as prepare's), renderNext() until it returns false, finishPrepare()
+    // (its refusal as prepare's), then writeNext() until it returns false. Stopping in between writes
+    // nothing more; cancelWriting() then reports the rendered rows not yet saved as refused.
+    QString startPrepare();
+    bool renderNext();
+    QString finishPrepare();
+    bool writeNext();
+    void cancelWriting();
+    int rowCount() const;
+    // Rows rendered so far, or saved so far once writing has begun.
+    int rowsDone() const;
+
     QVector<SiteRow>& rows();
     QVector<SiteOutcome> outcomes() const;
     QString reportPath() const;
@@ -81,10 +100,13 @@ public:
 private:
     QString checkColumns() const;
     void renderRow(const CsvRow& csvRow, SiteRow& row) const;
+    void finishWriting();
 
     const SiteBase& m_base;
     const CsvSheet& m_sheet;
     Options m_options;
     QStringList m_fieldNames;
     QVector<SiteRow> m_rows;
+    int m_next = 0; // the row renderNext() or writeNext() takes next
+    bool m_writing = false;
 };

@@ -117,7 +117,8 @@ void TestFinishPage::showsGeneratedConfiguration()
     auto* grid = qobject_cast<QGridLayout*>(f.page->layout());
     QVERIFY(grid);
     QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.reviewText());
-    QVERIFY(!grid->itemAtPosition(1, 0) && !grid->itemAtPosition(1, 1));
+    QVERIFY(!grid->itemAtPosition(1, 0));
+    QCOMPARE(grid->itemAtPosition(1, 1)->widget(), f.page->findChild<QPushButton*>(QStringLiteral("sitesButton")));
     QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.loadButton());
     QCOMPARE(grid->itemAtPosition(1, 3)->widget(), f.saveButton());
     QCOMPARE(f.saveButton()->text(), QStringLiteral("Save File"));

@@ -57,6 +57,7 @@ private slots:
     void wholeRunRefused_data();
     void wholeRunRefused();
     void writtenRowReopens();
+    void stepsStopWhereCancelled();
 
 private:
     QString path(const QString& name) const;
@@ -256,6 +257,48 @@ void TestSiteRun::writtenRowReopens()
     QFile config(path(QStringLiteral("out/b.ini")));
     QVERIFY(config.open(QIODevice::ReadOnly | QIODevice::Text));
     QCOMPARE(config.readAll(), QByteArray("Name = site, \"b\"\nPort = 6000\nNote = \nExtra = v1\n"));
+}
+
+// Row by row, as a window drives it: stopping before the writing writes nothing; stopping during it keeps the
+// rows written and reports the others as not written.
+void TestSiteRun::stepsStopWhereCancelled()
+{
+    const CsvResult csv = CsvReader::parse("NAME,PORT\nsite-a,5061\nsite-b,0\nsite-c,5062\nsite-d,5063\n");
+    QVERIFY(csv.ok());
+    SiteRun::Options options;
+    options.folder = path(QStringLiteral("out"));
+
+    SiteRun early(m_base, csv.sheet, options);
+    QCOMPARE(early.startPrepare(), QString());
+    QVERIFY(early.renderNext());
+    QCOMPARE(early.rowsDone(), 1);
+    QCOMPARE(early.rowCount(), 4);
+    early.cancelWriting();
+    QVERIFY(!early.writeNext());
+    QVERIFY(!QFileInfo::exists(options.folder));
+
+    SiteRun run(m_base, csv.sheet, options);
+    QCOMPARE(run.startPrepare(), QString());
+    int rendered = 0;
+    while (run.renderNext()) {
+        ++rendered;
+    }
+    QCOMPARE(rendered, 4);
+    QCOMPARE(run.finishPrepare(), QString());
+    QVERIFY(run.writeNext()); // site-a
+    QVERIFY(run.writeNext()); // skips the refused row, writes site-c
+    run.cancelWriting();
+    QVERIFY(!run.writeNext());
+    QVERIFY(run.writeReport());
+
+    const QVector<SiteOutcome> got = run.outcomes();
+    QCOMPARE(SiteReport::statusText(got.at(0).status), QStringLiteral("written"));
+    QCOMPARE(SiteReport::statusText(got.at(1).status), QStringLiteral("refused"));
+    QCOMPARE(SiteReport::statusText(got.at(2).status), QStringLiteral("written"));
+    QCOMPARE(SiteReport::statusText(got.at(3).status), QStringLiteral("refused"));
+    QCOMPARE(got.at(3).name, QStringLiteral("site-d.ini"));
+    QCOMPARE(got.at(3).message, QStringLiteral("not written: the run was cancelled"));
+    QCOMPARE(folderEntries(), (QStringList{"report.csv", "site-a.ini", "site-a.tags", "site-c.ini", "site-c.tags"}));
 }
 
 QTEST_GUILESS_MAIN(TestSiteRun)
