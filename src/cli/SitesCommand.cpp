@@ -1,7 +1,9 @@
 #include "cli/SitesCommand.h"
 
 #include "cli/TerminalText.h"
+#include "device/LoadHistory.h"
 #include "engine/TemplateEngine.h"
+#include "pack/Settings.h"
 #include "sites/CsvReader.h"
 #include "sites/SiteLoader.h"
 #include "sites/SiteReport.h"
@@ -72,12 +74,21 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
             job.fileType = row.fileType;
             job.apiType = row.apiType;
             job.logPath = folder.filePath(row.outcome.name + QStringLiteral(".load.log"));
+            job.templatePath = base.templatePath;
+            job.outputFileName = row.outcome.name;
             jobs.append(job);
             jobRows.append(i);
         }
         DeviceSession::Waits waits = request.waits;
         waits.whole = request.timeoutSeconds * 1000;
         SiteLoader loader(jobs, request.jobs, waits, request.username, request.password);
+        if (Settings::value(Settings::Key::DeviceKeepHistory).toBool()) {
+            loader.setHistoryPath(LoadHistory::defaultPath());
+        }
+        // The loads themselves went as reported; a history that cannot be written only gets a warning.
+        QObject::connect(&loader, &SiteLoader::historyFailed, &loader, [&err](const QString& message) {
+            err << "plenwick-render: " << TerminalText::printable(message) << Qt::endl;
+        });
         const QVector<SiteLoader::Result> results = loader.run();
         for (int j = 0; j < results.size(); ++j) {
             SiteOutcome& outcome = run.rows()[jobRows.at(j)].outcome;

@@ -1,6 +1,7 @@
 #include "sites/SiteLoader.h"
 
 #include "device/DeviceBackup.h"
+#include "device/LoadRecorder.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +13,7 @@ struct SiteLoader::Slot
 {
     int index = -1;
     std::unique_ptr<DeviceSession> session;
+    std::unique_ptr<LoadRecorder> recorder;
     std::unique_ptr<QFile> log;
     QTimer* grace = nullptr;
     bool ended = false;
@@ -30,6 +32,11 @@ SiteLoader::SiteLoader(const QVector<Job>& jobs, int maxParallel, const DeviceSe
 }
 
 SiteLoader::~SiteLoader() = default;
+
+void SiteLoader::setHistoryPath(const QString& path)
+{
+    m_historyPath = path;
+}
 
 int SiteLoader::peakParallel() const
 {
@@ -112,6 +119,10 @@ void SiteLoader::startNext()
             QTimer::singleShot(0, this, [this, slot] { release(slot); });
         }
     });
+    slot->recorder = std::make_unique<LoadRecorder>(
+        session, LoadRecorder::Subject{job.templatePath, job.outputFileName, job.lines, job.fileType}, m_historyPath);
+    connect(slot->recorder.get(), &LoadRecorder::historyFailed, this, &SiteLoader::historyFailed);
+    slot->recorder->runStarting(job.host);
     session->startSession(job.host, m_username, m_password);
 }
 
@@ -123,6 +134,7 @@ void SiteLoader::release(Slot* slot)
     slot->session->disconnect(this);
     // The session may be inside one of its own signals.
     slot->session.release()->deleteLater();
+    slot->recorder.release()->deleteLater();
     if (slot->grace) {
         slot->grace->deleteLater();
     }

@@ -25,6 +25,8 @@ public:
         FileType fileType = FileType::Ini;
         ApiType apiType = ApiType::None;
         QString logPath;
+        QString templatePath; // for the load history
+        QString outputFileName;
     };
 
     struct Result
@@ -37,6 +39,9 @@ public:
                const QString& password, QObject* parent = nullptr);
     ~SiteLoader() override;
 
+    // Every load is recorded in this load history; empty (the default) for none.
+    void setHistoryPath(const QString& path);
+
     // Runs every job and returns when the last session has ended (a logout gets its grace).
     QVector<Result> run();
 
@@ -45,6 +50,8 @@ public:
 
 signals:
     void jobFinished(int index, bool done);
+    // A load's history entry could not be written; the load went as its result says.
+    void historyFailed(const QString& message);
 
 private:
     struct Slot;
@@ -58,6 +65,7 @@ private:
     DeviceSession::Waits m_waits;
     QString m_username;
     QString m_password;
+    QString m_historyPath;
     int m_next = 0;
     int m_running = 0;
     int m_peak = 0;

@@ -2,6 +2,7 @@
 #include "TestIsolation.h"
 
 #include "cli/RenderCommand.h"
+#include "device/LoadHistory.h"
 #include "sites/SiteRun.h"
 
 #include <QBuffer>
@@ -238,6 +239,7 @@ void TestSitesCommand::loadTwoDevicesOneRefusesLogin()
     });
     write(QStringLiteral("sheet.csv"),
           ("NAME,DEVICE\nsite-a," + good.hostAndPort() + "\nsite-b," + refusing.hostAndPort() + "\n").toUtf8());
+    QFile::remove(LoadHistory::defaultPath());
     const Run result = run({QStringLiteral("--sites"), path(QStringLiteral("sheet.csv")), QStringLiteral("-o"),
                             path(QStringLiteral("out")), QStringLiteral("--load-column"), QStringLiteral("DEVICE"),
                             QStringLiteral("--username"), QStringLiteral("ops"), QStringLiteral("--password-file"),
@@ -268,6 +270,20 @@ void TestSitesCommand::loadTwoDevicesOneRefusesLogin()
     for (const auto& request : refusing.requests()) {
         QVERIFY(!request.body.contains("Name = site-b"));
     }
+
+    // Each load is in the history under its own device, with the file the row wrote.
+    const LoadHistoryRead history = LoadHistory::read(LoadHistory::defaultPath());
+    QVERIFY(history.warnings.isEmpty());
+    QCOMPARE(history.entries.size(), 2);
+    for (const LoadRecord& entry : history.entries) {
+        const bool isGood = entry.address == good.hostAndPort();
+        QCOMPARE(entry.outcome, isGood ? LoadRecord::Outcome::Done : LoadRecord::Outcome::Failed);
+        QCOMPARE(entry.outputFileName, isGood ? QStringLiteral("site-a.ini") : QStringLiteral("site-b.ini"));
+        QCOMPARE(entry.templatePath, path(QStringLiteral("site.template")));
+        QCOMPARE(entry.sha256.isEmpty(), !isGood);
+        QVERIFY(!entry.statusLines.join(QLatin1Char('\n')).contains(QStringLiteral("pa ss")));
+    }
+    QVERIFY(history.entries.at(0).address != history.entries.at(1).address);
 }
 
 // Three devices that never answer come first; the fourth is loaded while they are still silent,
