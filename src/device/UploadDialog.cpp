@@ -1,10 +1,12 @@
 #include "device/UploadDialog.h"
 
+#include "device/ConfirmLoadDialog.h"
 #include "device/DeviceBackup.h"
 #include "device/LoadHistory.h"
 #include "device/LoadHistoryDialog.h"
 #include "device/LoadRecorder.h"
 #include "pack/SettingsDialog.h"
+#include "review/ConfigDiff.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -97,6 +99,7 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     m_session = new DeviceSession(lines, fileType, apiType, waits, nullptr, this);
     connect(m_session, &DeviceSession::statusLine, this, &UploadDialog::showStatus);
     connect(m_session, &DeviceSession::ended, this, &UploadDialog::sessionEnded);
+    connect(m_session, &DeviceSession::uploadPending, this, &UploadDialog::confirmUpload);
 
     // Connected after the initial texts were set, so Send starts enabled whatever they are.
     connect(m_ipEdit, &QLineEdit::textChanged, this, &UploadDialog::completeChanged);
@@ -175,6 +178,7 @@ void UploadDialog::upload()
     }
     m_recorder->runStarting(m_ipEdit->text());
     m_session->setBackupFolder(DeviceBackup::defaultRoot());
+    m_session->setAskBeforeUpload(SettingsDialog::confirmLoad());
     m_session->startSession(m_ipEdit->text(), m_usernameEdit->text(), m_passwordEdit->text());
 }
 
@@ -208,7 +212,40 @@ void UploadDialog::sessionEnded(DeviceSession::Outcome outcome)
 {
     if (outcome == DeviceSession::Outcome::Done) {
         finish();
+    } else if (outcome == DeviceSession::Outcome::Cancelled) {
+        logMessage(tr("Cancelled: nothing was sent to the device"), false);
+        setInputsEnabled(true);
     }
+}
+
+// The session holds the upload until the user has seen what it would change and answered.
+void UploadDialog::confirmUpload()
+{
+    const QString host = m_ipEdit->text();
+    QVector<DiffView::File> files;
+    QString note;
+    const std::optional<QString> current = m_session->currentConfigurationText();
+    if (!current) {
+        note = tr("The device takes configurations through its REST API, which offers no download: the changes "
+                  "cannot be shown.");
+    } else if (m_fileType != FileType::Ini) {
+        note = tr("The device keeps its configuration as an INI file; a CLI script cannot be compared with it.");
+    } else {
+        files.append(
+            {host + QLatin1Char('/') + m_session->currentConfigurationName(),
+             m_outputFileName.isEmpty() ? tr("generated configuration") : m_outputFileName,
+             ConfigDiff::compare(ConfigDiff::splitLines(*current), m_lines, ConfigDiff::headingsFor(m_fileType))});
+    }
+    auto* confirm = new ConfirmLoadDialog(tr("Load this configuration into %1?").arg(host), files, note, this);
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    connect(confirm, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted) {
+            m_session->continueUpload();
+        } else {
+            m_session->cancelUpload();
+        }
+    });
+    confirm->open();
 }
 
 void UploadDialog::setInputsEnabled(bool enabled)

@@ -42,6 +42,7 @@ public slots:
 private:
     void showStatus(const QString& text, DeviceSession::LineKind kind);
     void sessionEnded(DeviceSession::Outcome outcome);
+    void confirmUpload();
     void logWarning(const QString& text);
     void setInputsEnabled(bool enabled);
     QPushButton* sendButton() const;

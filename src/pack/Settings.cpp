@@ -27,6 +27,7 @@ namespace {
             {Settings::Key::DeviceUsername,       "device",   "username",       QStringLiteral("Admin"),           false},
             {Settings::Key::DevicePassword,       "device",   "password",       QStringLiteral("Qelvo"),           true},
             {Settings::Key::DeviceKeepHistory,    "device",   "keepHistory",    true,                              false},
+            {Settings::Key::DeviceConfirmLoad,    "device",   "confirmLoad",    false,                             false},
             {Settings::Key::OpenPath,             "open",     "path",           QString(),                         false},
             {Settings::Key::UpdateLastDate,       "update",   "lastUpdateDate", QString(),                         false},
             {Settings::Key::UpdateLastTime,       "update",   "lastUpdateTime", -1,                                false},

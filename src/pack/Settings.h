@@ -30,6 +30,7 @@ public:
         DeviceUsername,
         DevicePassword,
         DeviceKeepHistory,
+        DeviceConfirmLoad,
         OpenPath,
         UpdateLastDate,
         UpdateLastTime,

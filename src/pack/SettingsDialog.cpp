@@ -106,6 +106,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     m_keepHistoryCheck->setChecked(keepLoadHistory());
     auto* deviceLayout = new QVBoxLayout(deviceGroup);
     deviceLayout->addWidget(m_keepHistoryCheck);
+    m_confirmLoadCheck = new QCheckBox(tr("Show the changes and ask before loading into a device"), deviceGroup);
+    m_confirmLoadCheck->setObjectName(QStringLiteral("confirmLoadCheck"));
+    m_confirmLoadCheck->setChecked(confirmLoad());
+    deviceLayout->addWidget(m_confirmLoadCheck);
 
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
@@ -193,6 +197,11 @@ QLabel* SettingsDialog::passwordNote(QWidget* parent)
     return note;
 }
 
+bool SettingsDialog::confirmLoad()
+{
+    return Settings::value(Settings::Key::DeviceConfirmLoad).toBool();
+}
+
 void SettingsDialog::accept()
 {
     Settings::setValue(Settings::Key::TemplateUrl, m_urlEdit->text().trimmed());
@@ -207,6 +216,7 @@ void SettingsDialog::accept()
     }
     Settings::setTemplateMode(source);
     setKeepLoadHistory(m_keepHistoryCheck->isChecked());
+    Settings::setValue(Settings::Key::DeviceConfirmLoad, m_confirmLoadCheck->isChecked());
     QDialog::accept();
 }
 

@@ -37,6 +37,8 @@ public:
     // The line shown where a password is typed when there is no credential store to keep it in;
     // hidden when there is one. Named "passwordNote".
     static QLabel* passwordNote(QWidget* parent);
+    // Show the changes and ask before a configuration goes into a device.
+    static bool confirmLoad();
 
 public slots:
     void accept() override;
@@ -57,5 +59,6 @@ private:
     QRadioButton* m_remotePackRadio = nullptr;
     QPushButton* m_browseButton = nullptr;
     QCheckBox* m_keepHistoryCheck = nullptr;
+    QCheckBox* m_confirmLoadCheck = nullptr;
     QDialogButtonBox* m_buttonBox = nullptr;
 };

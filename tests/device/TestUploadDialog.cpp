@@ -3,9 +3,11 @@
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
+#include "device/ConfirmLoadDialog.h"
 #include "device/DeviceBackup.h"
 #include "device/LoadHistory.h"
 #include "device/LoadHistoryDialog.h"
+#include "pack/Settings.h"
 #include "pack/SettingsDialog.h"
 
 #include <QCryptographicHash>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -127,6 +130,8 @@ private slots:
     void historyOutcome();
     void historyThatCannotBeWritten();
     void passwordKeptForTheRun();
+    void confirmBeforeLoad_data();
+    void confirmBeforeLoad();
 
 private:
     static QPushButton* button(UploadDialog& dialog, int index);
@@ -532,6 +537,104 @@ void TestUploadDialog::passwordKeptForTheRun()
     UploadDialog again({QStringLiteral("a")}, FileType::Ini, ApiType::Rest);
     QCOMPARE(passwordEdit(again)->text(), QStringLiteral("typed-once"));
     QVERIFY(!TestIsolation::settingsFileBytes().contains("typed-once"));
+}
+
+// With the setting on, the run stops after the download and shows what would change: Load goes on as usual,
+// Cancel logs out and sends nothing. With it off nothing is asked and the device sees the usual requests.
+void TestUploadDialog::confirmBeforeLoad_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<ApiType>("apiType");
+    QTest::addColumn<QString>("answer"); // the button pressed; empty: never asked
+    QTest::addColumn<QStringList>("expectedRequests");
+    QTest::addColumn<int>("outcome"); // LoadRecord::Outcome in the history
+
+    const QStringList identified
+        = {QStringLiteral("GET /"), QStringLiteral("POST /UE/Login"), QStringLiteral("POST /UE/Login"),
+           QStringLiteral("GET /ConfigurationFile"), QStringLiteral("GET /FS/BOARD_SN1.ini")};
+    const QStringList loaded = identified
+        + QStringList{QStringLiteral("POST /FileUpload"), QStringLiteral("GET /UploadSummary"),
+                      QStringLiteral("POST /Forms/ResetBoard")};
+    const int done = int(LoadRecord::Outcome::Done);
+
+    QTest::newRow("setting off: as before") << false << ApiType::Web << QString() << loaded << done;
+    QTest::newRow("load") << true << ApiType::Web << QStringLiteral("loadButton") << loaded << done;
+    QTest::newRow("cancel: logout, nothing sent")
+        << true << ApiType::Web << QStringLiteral("cancelButton")
+        << identified + QStringList{QStringLiteral("GET /PressLogOff")} << int(LoadRecord::Outcome::Cancelled);
+    QTest::newRow("rest: a note in place of the changes")
+        << true << ApiType::Rest << QStringLiteral("loadButton")
+        << QStringList{QStringLiteral("GET /api/v1/status"), QStringLiteral("PUT /api/v1/files/ini")} << done;
+}
+
+void TestUploadDialog::confirmBeforeLoad()
+{
+    QFETCH(bool, confirm);
+    QFETCH(ApiType, apiType);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, expectedRequests);
+    QFETCH(int, outcome);
+
+    server.setHandler([](const FakeHttpServer::Request& request) {
+        if (request.path().endsWith("/api/v1/status")) {
+            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"X\"}", "application/json");
+        }
+        return request.method == "PUT" ? FakeHttpServer::Reply::ok("{}", "application/json") : webDevice(request);
+    });
+    const auto requestKeys = [this] {
+        QStringList keys;
+        for (const auto& request : server.requests()) {
+            keys.append(
+                QString::fromLatin1(request.method + ' ' + request.path().mid(int(qstrlen("http://192.0.2.10")))));
+        }
+        return keys;
+    };
+    SettingsDialog::setDeviceIp(DeviceIp);
+    Settings::setValue(Settings::Key::DeviceConfirmLoad, confirm);
+
+    UploadDialog dialog({QStringLiteral("[SYSTEM Params]"), QStringLiteral("Name = gw1")}, FileType::Ini, apiType);
+    dialog.setLoadSubject(QStringLiteral("/pack/site.template"), QStringLiteral("gw1.ini"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+
+    if (answer.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
+        QVERIFY(!dialog.findChild<ConfirmLoadDialog*>());
+    } else {
+        ConfirmLoadDialog* asked = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((asked = dialog.findChild<ConfirmLoadDialog*>()) && asked->isVisible(), 5000);
+        QCOMPARE(asked->windowTitle(), QStringLiteral("Changes"));
+        // Nothing has gone to the device while the question is open.
+        QCOMPARE(requestKeys(), expectedRequests.mid(0, apiType == ApiType::Web ? 5 : 1));
+        if (apiType == ApiType::Web) {
+            auto* view = asked->findChild<QPlainTextEdit*>(QStringLiteral("diffView"));
+            QVERIFY(view);
+            const QString text = view->toPlainText();
+            QVERIFY2(text.startsWith(QStringLiteral("--- 192.0.2.10/BOARD_SN1.ini\n+++ gw1.ini\n")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\n-;Board Type: Corvane K5\n")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\n+Name = gw1")), qPrintable(text));
+        } else {
+            QVERIFY(!asked->findChild<DiffView*>());
+            auto* note = asked->findChild<QLabel*>(QStringLiteral("noteLabel"));
+            QVERIFY(note && note->text().contains(QStringLiteral("REST API")));
+        }
+        QTest::mouseClick(asked->findChild<QPushButton*>(answer), Qt::LeftButton);
+        if (answer == QLatin1String("loadButton")) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(ipEdit(dialog)->isEnabled(), 5000);
+            QVERIFY(!dialog.loaded());
+            QCOMPARE(logLines(logView(dialog)).last(), QStringLiteral("Cancelled: nothing was sent to the device"));
+            QVERIFY(button(dialog, 0)->isEnabled());
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(requestKeys(), expectedRequests, 5000);
+
+    const LoadHistoryRead read = LoadHistory::read(LoadHistory::defaultPath());
+    QCOMPARE(read.entries.size(), 1);
+    QCOMPARE(int(read.entries.first().outcome), outcome);
+    QCOMPARE(read.entries.first().sha256.isEmpty(), outcome != int(LoadRecord::Outcome::Done));
 }
 
 QTEST_MAIN(TestUploadDialog)

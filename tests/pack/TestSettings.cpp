@@ -56,6 +56,7 @@ void TestSettings::defaultsOnEmptyStore_data()
     QTest::newRow("keep load history") << int(Settings::Key::DeviceKeepHistory) << QVariant(true);
     QTest::newRow("open path") << int(Settings::Key::OpenPath) << QVariant(QString());
     QTest::newRow("last update time") << int(Settings::Key::UpdateLastTime) << QVariant(-1);
+    QTest::newRow("confirm before load") << int(Settings::Key::DeviceConfirmLoad) << QVariant(false);
 }
 
 void TestSettings::defaultsOnEmptyStore()

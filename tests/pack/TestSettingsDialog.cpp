@@ -110,6 +110,9 @@ void TestSettingsDialog::emptyStoreInitialState()
     }
     QVERIFY(!w.browse->isEnabled());
     QCOMPARE(w.password->echoMode(), QLineEdit::Password);
+    auto* confirm = dialog.findChild<QCheckBox*>(QStringLiteral("confirmLoadCheck"));
+    QVERIFY(confirm);
+    QVERIFY(!confirm->isChecked());
 }
 
 void TestSettingsDialog::layoutAndTexts()
@@ -241,6 +244,7 @@ void TestSettingsDialog::acceptTrimsAndStores()
     w.url->setText(QStringLiteral("  http://packs.example/pack.zip \t"));
     w.username->setText(QStringLiteral(" user "));
     w.path->setText(QStringLiteral(" /tmp/pack.zip "));
+    dialog.findChild<QCheckBox*>(QStringLiteral("confirmLoadCheck"))->setChecked(true);
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -248,6 +252,7 @@ void TestSettingsDialog::acceptTrimsAndStores()
     QCOMPARE(SettingsDialog::templateAuthUsername(), QStringLiteral("user"));
     QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/tmp/pack.zip"));
     QCOMPARE(SettingsDialog::templateMode(), PackSource::Remote);
+    QVERIFY(SettingsDialog::confirmLoad());
 
     SettingsDialog again(nullptr);
     const Widgets w2 = widgets(again);
@@ -264,11 +269,13 @@ void TestSettingsDialog::cancelStoresNothing()
         const Widgets w = widgets(dialog);
         w.path->setText(QStringLiteral("/new.zip"));
         w.none->setChecked(true);
+        dialog.findChild<QCheckBox*>(QStringLiteral("confirmLoadCheck"))->setChecked(true);
         dialog.reject();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
     QCOMPARE(SettingsDialog::templatePackPath(), QStringLiteral("/old.zip"));
     QCOMPARE(SettingsDialog::templateMode(), PackSource::Local);
+    QVERIFY(!SettingsDialog::confirmLoad());
 }
 
 void TestSettingsDialog::browseFillsPath()
