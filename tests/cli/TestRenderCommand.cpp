@@ -699,6 +699,8 @@ void TestRenderCommand::dryRun_data()
 
     const QByteArray ini = "#api web\n[SYSTEM Params]\nName = %NAME%\n";
     QTest::newRow("web: changes printed") << ini << QByteArray("web") << 0 << QString();
+    QTest::newRow("rest template, device without REST API: compared through the web interface")
+        << QByteArray("#api rest\n[SYSTEM Params]\nName = %NAME%\n") << QByteArray("web") << 0 << QString();
     QTest::newRow("login refused before the download")
         << ini << QByteArray("refusing") << int(RenderCommand::LoadFailed)
         << QStringLiteral("ERROR: invalid username / password");

@@ -545,6 +545,7 @@ void TestUploadDialog::confirmBeforeLoad_data()
 {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<ApiType>("apiType");
+    QTest::addColumn<FileType>("fileType");
     QTest::addColumn<QString>("answer"); // the button pressed; empty: never asked
     QTest::addColumn<QStringList>("expectedRequests");
     QTest::addColumn<int>("outcome"); // LoadRecord::Outcome in the history
@@ -557,13 +558,19 @@ void TestUploadDialog::confirmBeforeLoad_data()
                       QStringLiteral("POST /Forms/ResetBoard")};
     const int done = int(LoadRecord::Outcome::Done);
 
-    QTest::newRow("setting off: as before") << false << ApiType::Web << QString() << loaded << done;
-    QTest::newRow("load") << true << ApiType::Web << QStringLiteral("loadButton") << loaded << done;
+    QTest::newRow("setting off: as before") << false << ApiType::Web << FileType::Ini << QString() << loaded << done;
+    QTest::newRow("load") << true << ApiType::Web << FileType::Ini << QStringLiteral("loadButton") << loaded << done;
     QTest::newRow("cancel: logout, nothing sent")
-        << true << ApiType::Web << QStringLiteral("cancelButton")
+        << true << ApiType::Web << FileType::Ini << QStringLiteral("cancelButton")
         << identified + QStringList{QStringLiteral("GET /PressLogOff")} << int(LoadRecord::Outcome::Cancelled);
+    QTest::newRow("cli script: a note in place of the changes")
+        << true << ApiType::Web << FileType::Cli << QStringLiteral("loadButton")
+        << identified
+            + QStringList{QStringLiteral("POST /FileUpload1"), QStringLiteral("GET /UploadSummary"),
+                          QStringLiteral("POST /Forms/ResetBoard")}
+        << done;
     QTest::newRow("rest: a note in place of the changes")
-        << true << ApiType::Rest << QStringLiteral("loadButton")
+        << true << ApiType::Rest << FileType::Ini << QStringLiteral("loadButton")
         << QStringList{QStringLiteral("GET /api/v1/status"), QStringLiteral("PUT /api/v1/files/ini")} << done;
 }
 
@@ -571,6 +578,7 @@ void TestUploadDialog::confirmBeforeLoad()
 {
     QFETCH(bool, confirm);
     QFETCH(ApiType, apiType);
+    QFETCH(FileType, fileType);
     QFETCH(QString, answer);
     QFETCH(QStringList, expectedRequests);
     QFETCH(int, outcome);
@@ -592,7 +600,7 @@ void TestUploadDialog::confirmBeforeLoad()
     SettingsDialog::setDeviceIp(DeviceIp);
     Settings::setValue(Settings::Key::DeviceConfirmLoad, confirm);
 
-    UploadDialog dialog({QStringLiteral("[SYSTEM Params]"), QStringLiteral("Name = gw1")}, FileType::Ini, apiType);
+    UploadDialog dialog({QStringLiteral("[SYSTEM Params]"), QStringLiteral("Name = gw1")}, fileType, apiType);
     dialog.setLoadSubject(QStringLiteral("/pack/site.template"), QStringLiteral("gw1.ini"));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -607,7 +615,7 @@ void TestUploadDialog::confirmBeforeLoad()
         QCOMPARE(asked->windowTitle(), QStringLiteral("Changes"));
         // Nothing has gone to the device while the question is open.
         QCOMPARE(requestKeys(), expectedRequests.mid(0, apiType == ApiType::Web ? 5 : 1));
-        if (apiType == ApiType::Web) {
+        if (apiType == ApiType::Web && fileType == FileType::Ini) {
             auto* view = asked->findChild<QPlainTextEdit*>(QStringLiteral("diffView"));
             QVERIFY(view);
             const QString text = view->toPlainText();
@@ -617,7 +625,9 @@ void TestUploadDialog::confirmBeforeLoad()
         } else {
             QVERIFY(!asked->findChild<DiffView*>());
             auto* note = asked->findChild<QLabel*>(QStringLiteral("noteLabel"));
-            QVERIFY(note && note->text().contains(QStringLiteral("REST API")));
+            QVERIFY(note
+                    && note->text().contains(apiType == ApiType::Rest ? QStringLiteral("REST API")
+                                                                      : QStringLiteral("CLI script")));
         }
         QTest::mouseClick(asked->findChild<QPushButton*>(answer), Qt::LeftButton);
         if (answer == QLatin1String("loadButton")) {
