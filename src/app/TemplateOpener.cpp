@@ -13,6 +13,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
     Result result;
     state.setOutputFileName(QString());
     state.setTagsFilePath(QString());
+    state.setSavedOutputPath(QString());
     state.clearRestoredValues();
 
     result.chosenPath = chosenPath;
@@ -43,6 +44,7 @@ TemplateOpener::Result TemplateOpener::open(const QString& chosenPath, WizardSta
             state.setRestoredValue(value.first, value.second);
         }
         state.setTagsFilePath(QFileInfo(chosenPath).absoluteFilePath());
+        state.setSavedOutputPath(tags.outputFileName());
     }
     if (!templateOverride.isEmpty()) {
         result.templatePath = templateOverride;

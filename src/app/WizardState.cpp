@@ -58,6 +58,16 @@ void WizardState::setTagsFilePath(const QString& path)
     m_tagsFilePath = path;
 }
 
+QString WizardState::savedOutputPath() const
+{
+    return m_savedOutputPath;
+}
+
+void WizardState::setSavedOutputPath(const QString& path)
+{
+    m_savedOutputPath = path;
+}
+
 QString WizardState::lastSaveFolder() const
 {
     return m_lastSaveFolder;

@@ -33,6 +33,10 @@ public:
     // The tags file the template was opened through; empty when a template was opened directly.
     QString tagsFilePath() const;
     void setTagsFilePath(const QString& path);
+    // The configuration file saved last for the template open now: the file chosen in the last save
+    // that wrote something, else the one line 1 of the opened tags file names; empty when neither.
+    QString savedOutputPath() const;
+    void setSavedOutputPath(const QString& path);
     // The folder of the last save of the run, whatever template it was for.
     QString lastSaveFolder() const;
     void setLastSaveFolder(const QString& folder);
@@ -63,6 +67,7 @@ private:
     QString m_templatePath;
     QString m_outputFileName;
     QString m_tagsFilePath;
+    QString m_savedOutputPath;
     QString m_lastSaveFolder;
     QHash<QString, DependencyRule> m_dependencyRules;
     QMap<int, QHash<QString, QString>> m_pageTags;

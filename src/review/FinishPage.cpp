@@ -6,8 +6,10 @@
 #include "engine/RenderThread.h"
 #include "engine/TemplateEngine.h"
 #include "review/ConfigWriter.h"
+#include "review/DiffView.h"
 #include "review/IniHighlighter.h"
 #include "review/RenderJob.h"
+#include "review/SavedChanges.h"
 #include "sites/SiteSheetDialog.h"
 
 #include <QDir>
@@ -15,7 +17,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 FinishPage::FinishPage(WizardState& state, QWidget* parent)
     : QWizardPage(parent)
@@ -37,6 +41,26 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
 
     new IniHighlighter(m_reviewText);
 
+    // The tab bar shows only once there is a second tab, so without a saved file the page is as before.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("reviewTabs"));
+    m_tabs->setTabBarAutoHide(true);
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(m_reviewText, tr("Configuration"));
+
+    m_changesTab = new QWidget(this);
+    m_changesTab->setObjectName(QStringLiteral("changesTab"));
+    m_changesLine = new QLabel(m_changesTab);
+    m_changesLine->setObjectName(QStringLiteral("changesLine"));
+    m_changesLine->setWordWrap(true);
+    m_changesLine->setTextFormat(Qt::PlainText);
+    m_changesLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_diffView = new DiffView(m_changesTab);
+    auto* changesLayout = new QVBoxLayout(m_changesTab);
+    changesLayout->addWidget(m_changesLine);
+    changesLayout->addWidget(m_diffView, 1);
+    m_changesTab->hide();
+
     m_saveButton = new QPushButton(tr("Save File"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, &FinishPage::saveFile);
@@ -56,7 +80,7 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
     m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(m_reviewText, 0, 0, 1, 4);
+    layout->addWidget(m_tabs, 0, 0, 1, 4);
     layout->addWidget(m_sitesButton, 1, 1);
     layout->addWidget(m_loadButton, 1, 2);
     layout->addWidget(m_saveButton, 1, 3);
@@ -85,6 +109,8 @@ void FinishPage::initializePage()
     m_loadButton->setToolTip(severalFiles ? tr("The template divides the configuration into several files, which "
                                                "can only be saved; a device takes one file at a time.")
                                           : QString());
+
+    updateChanges();
 
     m_completed = m_delivered && m_renderError.isEmpty() && m_outputLines == m_deliveredLines;
     if (m_delivered && !m_completed) {
@@ -222,6 +248,38 @@ void FinishPage::markDelivered(const QString& status)
     m_deliveredLines = m_outputLines;
     m_completed = true;
     m_statusLine->setText(status);
+    updateChanges();
     emit completeChanged();
     emit delivered();
+}
+
+void FinishPage::updateChanges()
+{
+    const SavedChanges changes
+        = m_renderError.isEmpty() ? SavedChanges::compare(m_state, m_outputLines, m_fileType) : SavedChanges();
+    const int index = m_tabs->indexOf(m_changesTab);
+    if (changes.savedPath.isEmpty()) {
+        if (index >= 0) {
+            m_tabs->removeTab(index);
+        }
+        m_diffView->setFiles({});
+        return;
+    }
+    QVector<DiffView::File> files;
+    for (const SavedFileChange& file : changes.files) {
+        const QString shown = QDir::toNativeSeparators(file.path);
+        files.append({file.saved ? shown : tr("%1 (not saved before)").arg(shown),
+                      tr("%1 (this configuration)").arg(QFileInfo(file.path).fileName()), file.diff});
+    }
+    m_diffView->setFiles(files);
+    if (changes.compared()) {
+        m_changesLine->setText(
+            tr("Compared with the configuration saved as %1.").arg(QDir::toNativeSeparators(changes.savedPath)));
+    } else {
+        m_changesLine->setText(tr("The saved configuration cannot be compared: %1.").arg(changes.error));
+    }
+    if (index < 0) {
+        m_tabs->addTab(m_changesTab, tr("Changes"));
+    }
+    m_tabs->setTabToolTip(m_tabs->indexOf(m_changesTab), changes.compared() ? m_diffView->summary() : QString());
 }

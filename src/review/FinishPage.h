@@ -5,15 +5,20 @@
 #include <QStringList>
 #include <QWizardPage>
 
+class DiffView;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTextEdit;
 class WizardState;
 
 // The review page: expands the template with the current answers on every entry, shows the result
 // and offers to save it or load it into a device. Finish is enabled while the configuration shown is
 // the one last saved or loaded; a line ("statusLine") says what was written or that it changed since.
-// Widgets: "reviewText", "sitesButton", "saveButton", "loadButton", "statusLine".
+// When a saved predecessor exists (the file saved last, or the one the opened tags file names), a
+// "Changes" tab beside the text shows what differs from it.
+// Widgets: "reviewTabs" holding "reviewText" and "changesTab" ("changesLine", a DiffView), "sitesButton",
+// "saveButton", "loadButton", "statusLine".
 class FinishPage : public QWizardPage
 {
     Q_OBJECT
@@ -49,13 +54,19 @@ private:
     // Runs the upload dialog; true when the configuration reached the device.
     bool runUploadDialog();
     void markDelivered(const QString& status);
+    // Compares the output with the saved predecessor and shows or hides the Changes tab.
+    void updateChanges();
 
     WizardState& m_state;
     QStringList m_outputLines;
     FileType m_fileType = FileType::Ini;
     ApiType m_apiType = ApiType::None;
     QString m_renderError; // why the last entry generated nothing; empty when it did
+    QTabWidget* m_tabs = nullptr;
     QTextEdit* m_reviewText = nullptr;
+    QWidget* m_changesTab = nullptr;
+    QLabel* m_changesLine = nullptr;
+    DiffView* m_diffView = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_sitesButton = nullptr;
     QPushButton* m_loadButton = nullptr;

@@ -30,6 +30,8 @@ RenderJob RenderJob::open(const QString& chosenPath, const QString& templateOver
     job.m_templateRead = TemplateReader::readTemplate(job.m_opened.templatePath, job.m_templateLines, &job.m_readError);
     job.m_pages = job.m_opened.ui.parsedPages();
     job.m_outputFileName = state.outputFileName();
+    job.m_tagsFilePath = state.tagsFilePath();
+    job.m_savedOutputPath = state.savedOutputPath();
     job.m_restoredValues = state.restoredValues();
     return job;
 }
@@ -81,6 +83,8 @@ RenderJob::Run RenderJob::run(WizardState& state, const Answers& answers, Render
     state.setTemplateLines(m_templateLines);
     state.setTemplatePath(m_opened.templatePath);
     state.setOutputFileName(m_outputFileName);
+    state.setTagsFilePath(m_tagsFilePath);
+    state.setSavedOutputPath(m_savedOutputPath);
     state.clearRestoredValues();
     for (auto it = m_restoredValues.constBegin(); it != m_restoredValues.constEnd(); ++it) {
         state.setRestoredValue(it.key(), it.value());
@@ -135,6 +139,7 @@ SaveResult RenderJob::save(const SavePlan& plan, const QString& chosenPath, Wiza
     state.setOutputFileName(chosenPath);
     if (!result.written.isEmpty()) {
         state.setLastSaveFolder(QFileInfo(chosenPath).absolutePath());
+        state.setSavedOutputPath(chosenPath);
     }
     return result;
 }

@@ -99,5 +99,7 @@ private:
     QStringList m_templateLines;
     QList<UiPage> m_pages;
     QString m_outputFileName;
+    QString m_tagsFilePath;
+    QString m_savedOutputPath;
     QHash<QString, QString> m_restoredValues;
 };

@@ -49,29 +49,33 @@ void TestTemplateOpener::open_data()
     QTest::addColumn<QString>("outputFileName");
     QTest::addColumn<QString>("restoredIp");
     QTest::addColumn<QString>("message"); // @ stands for the test folder
+    // The file a save wrote before, to compare with: only a tags file that opened names one.
+    QTest::addColumn<QString>("savedOutput");
     using S = TemplateOpener::Status;
     QTest::newRow("template, name from the ui file")
-        << "rack.east.template" << QString() << int(S::Ok) << "from-ui.ini" << QString() << QString();
+        << "rack.east.template" << QString() << int(S::Ok) << "from-ui.ini" << QString() << QString() << QString();
     QTest::newRow("tags file") << "good.tags" << QString() << int(S::Ok) << "saved.ini"
-                               << "10.0.0.1" << QString();
+                               << "10.0.0.1" << QString() << QString("saved.ini");
     QTest::newRow("tags naming a moved template keeps line 1")
         << "moved.tags" << QString() << int(S::TagsTemplateMissing) << "saved.ini" << QString()
-        << "tags file @/moved.tags names template \"@/gone.template\", which does not exist";
+        << "tags file @/moved.tags names template \"@/gone.template\", which does not exist" << QString();
     QTest::newRow("moved template replaced") << "moved.tags"
                                              << "rack.east.template" << int(S::Ok) << "saved.ini"
-                                             << "1" << QString();
+                                             << "1" << QString() << QString("saved.ini");
     QTest::newRow("empty first line") << "empty-first.tags" << QString() << int(S::TagsWithoutOutputName) << QString()
-                                      << QString() << "tags file @/empty-first.tags has an empty first line";
+                                      << QString() << "tags file @/empty-first.tags has an empty first line"
+                                      << QString();
     QTest::newRow("missing tags file") << "none.tags" << QString() << int(S::TagsUnreadable) << QString() << QString()
-                                       << "cannot read tags file @/none.tags";
-    QTest::newRow("TAGS in capitals is a template") << "upper.TAGS" << QString() << int(S::UiFileMissing) << QString()
-                                                    << QString() << "Can't find matching UI file 'upper.ui'";
+                                       << "cannot read tags file @/none.tags" << QString();
+    QTest::newRow("TAGS in capitals is a template")
+        << "upper.TAGS" << QString() << int(S::UiFileMissing) << QString() << QString()
+        << "Can't find matching UI file 'upper.ui'" << QString();
     QTest::newRow("missing template") << "none.template" << QString() << int(S::TemplateMissing) << QString()
-                                      << QString() << "cannot read template @/none.template: no such file";
+                                      << QString() << "cannot read template @/none.template: no such file" << QString();
     QTest::newRow("missing ui file") << "lonely.template" << QString() << int(S::UiFileMissing) << QString()
-                                     << QString() << "Can't find matching UI file 'lonely.ui'";
+                                     << QString() << "Can't find matching UI file 'lonely.ui'" << QString();
     QTest::newRow("bad ui file") << "broken.template" << QString() << int(S::UiFileInvalid) << QString() << QString()
-                                 << "broken";
+                                 << "broken" << QString();
 }
 
 void TestTemplateOpener::open()
@@ -82,15 +86,18 @@ void TestTemplateOpener::open()
     QFETCH(QString, outputFileName);
     QFETCH(QString, restoredIp);
     QFETCH(QString, message);
+    QFETCH(QString, savedOutput);
 
     WizardState state;
     state.setOutputFileName(QStringLiteral("stale.ini"));
+    state.setSavedOutputPath(QStringLiteral("stale-saved.ini"));
     state.setRestoredValue(QStringLiteral("STALE"), QStringLiteral("x"));
 
     const TemplateOpener::Result result = TemplateOpener::open(
         m_dir.filePath(chosen), state, templateOverride.isEmpty() ? QString() : m_dir.filePath(templateOverride));
     QCOMPARE(int(result.status), status);
     QCOMPARE(state.outputFileName(), outputFileName);
+    QCOMPARE(state.savedOutputPath(), savedOutput);
     QString value;
     QVERIFY(!state.restoredValue(QStringLiteral("STALE"), value));
     QCOMPARE(state.restoredValue(QStringLiteral("IP"), value), !restoredIp.isEmpty());

@@ -6,16 +6,24 @@
 #include "device/UploadDialog.h"
 #include "engine/RenderThread.h"
 #include "engine/TemplateEngine.h"
+#include "review/DiffView.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWizard>
 #include <QtTest>
+
+using Files = QMap<QString, QByteArray>; // name below a test folder; a name ending in "/" is a folder
+Q_DECLARE_METATYPE(Files)
 
 class TestFinishPage : public QObject
 {
@@ -34,6 +42,9 @@ private slots:
     void stuckExpressionShowsError();
     void deviceLoad_data();
     void deviceLoad();
+    void changesSinceSavedFiles_data();
+    void changesSinceSavedFiles();
+    void changesAfterSave();
 
 private:
     struct Fixture
@@ -65,6 +76,28 @@ private:
         QPushButton* loadButton() const
         {
             return page->findChild<QPushButton*>(QStringLiteral("loadButton"));
+        }
+        QTabWidget* tabs() const
+        {
+            return page->findChild<QTabWidget*>(QStringLiteral("reviewTabs"));
+        }
+        DiffView* diffView() const
+        {
+            return page->findChild<DiffView*>();
+        }
+        QString diffText() const
+        {
+            return page->findChild<QPlainTextEdit*>(QStringLiteral("diffView"))->toPlainText();
+        }
+        QString changesLine() const
+        {
+            return page->findChild<QLabel*>(QStringLiteral("changesLine"))->text();
+        }
+        // The Changes tab is offered: a second tab, and the bar to pick it.
+        bool changesOffered() const
+        {
+            return tabs()->count() == 2 && tabs()->tabText(1) == QLatin1String("Changes")
+                && !tabs()->tabBar()->isHidden();
         }
     };
 
@@ -116,7 +149,11 @@ void TestFinishPage::showsGeneratedConfiguration()
     QCOMPARE(f.reviewText()->fontFamily(), QStringLiteral("Courier New"));
     auto* grid = qobject_cast<QGridLayout*>(f.page->layout());
     QVERIFY(grid);
-    QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.reviewText());
+    QCOMPARE(grid->itemAtPosition(0, 3)->widget(), f.tabs());
+    // With nothing saved before, the text is all there is: one tab and no bar.
+    QCOMPARE(f.tabs()->count(), 1);
+    QCOMPARE(f.tabs()->widget(0), f.reviewText());
+    QVERIFY(f.tabs()->tabBar()->isHidden());
     QVERIFY(!grid->itemAtPosition(1, 0));
     QCOMPARE(grid->itemAtPosition(1, 1)->widget(), f.page->findChild<QPushButton*>(QStringLiteral("sitesButton")));
     QCOMPARE(grid->itemAtPosition(1, 2)->widget(), f.loadButton());
@@ -349,6 +386,111 @@ void TestFinishPage::stuckExpressionShowsError()
 
     RenderThread::waitForAbandoned();
     RenderThread::setWaitsForTesting(0, 0, 0);
+}
+
+void TestFinishPage::changesSinceSavedFiles_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("templateLines");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("diffLines"); // among the lines shown
+    QTest::addColumn<QString>("line"); // the line above the diff
+
+    const QStringList ini = {QStringLiteral("[A]"), QStringLiteral("x = 1")};
+    const QString compared = QStringLiteral("Compared with the configuration saved as {dir}/site.ini.");
+    QTest::newRow("nothing saved") << Files() << ini << false << QString() << QStringList() << QString();
+    QTest::newRow("changed since the save")
+        << Files{{QStringLiteral("site.ini"), "[A]\nx = 0\n"}} << ini << true
+        << QStringLiteral("1 line changed in 1 section")
+        << QStringList{QStringLiteral("@@ -1,2 +1,2 @@ [A]"), QStringLiteral("-x = 0"), QStringLiteral("+x = 1")}
+        << compared;
+    QTest::newRow("split output, one diff per file")
+        << Files{{QStringLiteral("site.ini"), "[A]\nx = 1\n"}, {QStringLiteral("site_2.ini"), "[B]\n"}}
+        << QStringList{QStringLiteral("[A]"), QStringLiteral("x = 1"), QStringLiteral(">>> %FILENAME%_2.%EXT%"),
+                       QStringLiteral("[B]"), QStringLiteral("y = 2")}
+        << true << QStringLiteral("No changes\n1 line changed in 1 section")
+        << QStringList{QStringLiteral("--- {dir}/site.ini"), QStringLiteral("--- {dir}/site_2.ini"),
+                       QStringLiteral("+y = 2")}
+        << compared;
+    QTest::newRow("unreadable: a folder in its place")
+        << Files{{QStringLiteral("site.ini/"), QByteArray()}} << ini << true << QString() << QStringList()
+        << QStringLiteral("The saved configuration cannot be compared: {dir}/site.ini is not a regular file.");
+}
+
+void TestFinishPage::changesSinceSavedFiles()
+{
+    QFETCH(Files, files);
+    QFETCH(QStringList, templateLines);
+    QFETCH(bool, offered);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, diffLines);
+    QFETCH(QString, line);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (it.key().endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir.path()).mkpath(it.key()));
+            continue;
+        }
+        QFile file(dir.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    const auto inDir
+        = [&dir](QString text) { return text.replace(QLatin1String("{dir}"), QDir::toNativeSeparators(dir.path())); };
+
+    Fixture f;
+    // As opening a tags file whose line 1 names site.ini leaves the run.
+    f.state.setTemplateLines(templateLines);
+    f.state.setSavedOutputPath(dir.filePath(QStringLiteral("site.ini")));
+    f.state.setTagsFilePath(dir.filePath(QStringLiteral("site.tags")));
+    f.enter();
+
+    QCOMPARE(f.changesOffered(), offered);
+    QCOMPARE(f.tabs()->currentWidget(), f.reviewText());
+    QCOMPARE(f.diffView()->summary(), summary);
+    const QStringList shown = f.diffText().split(QLatin1Char('\n'));
+    for (const QString& expected : diffLines) {
+        QVERIFY2(shown.contains(inDir(expected)), qPrintable(f.diffText()));
+    }
+    if (offered) {
+        QCOMPARE(f.changesLine(), inDir(line));
+    }
+    // The page's own texts stay.
+    QCOMPARE(f.page->title(), QStringLiteral("Review Configuration"));
+    QCOMPARE(f.reviewText()->toPlainText(), templateLines.join(QLatin1Char('\n')));
+}
+
+void TestFinishPage::changesAfterSave()
+{
+    Fixture f;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    f.state.setTemplateLines({QStringLiteral("[A]"), QStringLiteral("x = %X%")});
+    f.state.setTag(2, QStringLiteral("X"), QStringLiteral("1"));
+    f.enter();
+    QVERIFY(!f.changesOffered());
+
+    Prompts::setNextFileName(dir.filePath(QStringLiteral("site.ini")));
+    f.page->saveFile();
+    QVERIFY(f.page->isComplete());
+    QVERIFY(f.changesOffered());
+    QCOMPARE(f.diffView()->summary(), QStringLiteral("No changes"));
+
+    f.state.setTag(2, QStringLiteral("X"), QStringLiteral("2"));
+    f.wizard.restart();
+    QVERIFY(f.changesOffered());
+    QCOMPARE(f.diffView()->summary(), QStringLiteral("1 line changed in 1 section"));
+    const QStringList shown = f.diffText().split(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(QStringLiteral("-x = 1")) && shown.contains(QStringLiteral("+x = 2")),
+             qPrintable(f.diffText()));
+
+    // Another template opened: its configuration has no saved predecessor yet.
+    f.state.setSavedOutputPath(QString());
+    f.wizard.restart();
+    QVERIFY(!f.changesOffered());
 }
 
 QTEST_MAIN(TestFinishPage)
