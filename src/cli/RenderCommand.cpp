@@ -15,6 +15,7 @@
 #include "questionnaire/QuestionnaireField.h"
 #include "review/ConfigDiff.h"
 #include "review/RenderJob.h"
+#include "review/SavedChanges.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -37,6 +38,7 @@ namespace {
     constexpr int UsageError = RenderCommand::UsageError;
     constexpr int LoadFailed = RenderCommand::LoadFailed;
     constexpr int CheckFindings = RenderCommand::CheckFindings;
+    constexpr int Differences = RenderCommand::Differences;
 
     DeviceSession::Waits g_waits;
 
@@ -64,6 +66,8 @@ namespace {
         bool save = false;
         QString outputPath; // with --sites the folder
         bool summary = false;
+        bool diff = false;
+        bool diffExit = false;
         bool load = false;
         QString host;
         bool hasUsername = false;
@@ -103,6 +107,7 @@ namespace {
             return code;
         }
         int render(const Options& options);
+        int diff(const RenderResult& result, const WizardState& state, bool exitOnDifferences);
         // The device password: from --password-file, else the stored one.
         bool password(const Options& options, QString& password, QString& error);
         bool readPassword(const QString& file, QString& password, QString& error);
@@ -195,9 +200,16 @@ namespace {
             QStringLiteral("history"),
             RenderCommand::tr(
                 "Print the device loads, newest first; with a HOST in place of FILE, only those into it."));
-        parser.addOptions({help, version, templateOption, setOption, outputOption, summaryOption, loadOption,
-                           usernameOption, passwordOption, timeoutOption, checkOption, formatOption, sitesOption,
-                           nameOption, loadColumnOption, jobsOption, backupOption, dryRunOption, historyOption});
+        const QCommandLineOption diffOption(
+            QStringLiteral("diff"),
+            RenderCommand::tr("Print how the configuration differs from the files saved as the tags file FILE names, "
+                              "instead of the configuration."));
+        const QCommandLineOption diffExitOption(
+            QStringLiteral("diff-exit"), RenderCommand::tr("As --diff, and exit with 5 when there are differences."));
+        parser.addOptions({help,          version,        templateOption,   setOption,     outputOption, summaryOption,
+                           loadOption,    usernameOption, passwordOption,   timeoutOption, checkOption,  formatOption,
+                           sitesOption,   nameOption,     loadColumnOption, jobsOption,    backupOption, dryRunOption,
+                           historyOption, diffOption,     diffExitOption});
         parser.addPositionalArgument(QStringLiteral("FILE"), RenderCommand::tr("A .tags file or a .template file."));
 
         const auto refuse = [this, &exitCode](int code, const QString& message) {
@@ -212,7 +224,7 @@ namespace {
             m_out << parser.helpText();
             m_out << RenderCommand::tr("\nExit status: 0 success; 1 bad input; 2 usage error; 3 the device load did "
                                        "not end in \"Done\" (--dry-run: no changes could be shown); 4 --check found "
-                                       "mistakes.\n")
+                                       "mistakes; 5 --diff-exit found differences.\n")
                   << RenderCommand::tr("With --sites: 1 when any row was refused, else 3 when any load failed.\n");
             m_out.flush();
             return false;
@@ -222,6 +234,25 @@ namespace {
             return false;
         }
         const QStringList positional = parser.positionalArguments();
+        options.diffExit = parser.isSet(diffExitOption);
+        options.diff = parser.isSet(diffOption) || options.diffExit;
+        if (options.diff) {
+            const QString name = options.diffExit ? QStringLiteral("--diff-exit") : QStringLiteral("--diff");
+            for (const QCommandLineOption* option :
+                 {&historyOption, &checkOption, &sitesOption, &outputOption, &loadOption}) {
+                if (parser.isSet(*option)) {
+                    return refuse(UsageError,
+                                  RenderCommand::tr("%1 prints the differences only: leave out --%2")
+                                      .arg(name, option->names().last()));
+                }
+            }
+            if (positional.size() == 1 && QFileInfo(positional.first()).suffix() != QLatin1String("tags")) {
+                return refuse(
+                    UsageError,
+                    RenderCommand::tr("%1 compares with the files a tags file names: FILE must be a .tags file")
+                        .arg(name));
+            }
+        }
         if (parser.isSet(historyOption)) {
             if (positional.size() > 1) {
                 return refuse(UsageError, RenderCommand::tr("--history takes at most one HOST"));
@@ -396,6 +427,13 @@ namespace {
         }
         const RenderResult& result = run.result;
 
+        if (options.diff) {
+            if (options.summary) {
+                m_err << "type=" << fileTypeInfo(result.fileType).name << " upload=" << apiTypeInfo(result.apiType).name
+                      << Qt::endl;
+            }
+            return diff(result, state, options.diffExit);
+        }
         if (options.load && result.apiType == ApiType::SeveralFiles) {
             return fail(BadInput,
                         RenderCommand::tr("the output holds several files and cannot be loaded into a device"));
@@ -440,6 +478,32 @@ namespace {
             return load(result, target, options, username, devicePassword);
         }
         return Success;
+    }
+
+    int Command::diff(const RenderResult& result, const WizardState& state, bool exitOnDifferences)
+    {
+        const SavedChanges changes = SavedChanges::compare(state, result.outputLines, result.fileType);
+        if (changes.savedPath.isEmpty()) {
+            return fail(BadInput,
+                        RenderCommand::tr("no saved configuration to compare with: %1 does not exist")
+                            .arg(QDir::toNativeSeparators(state.savedOutputPath())));
+        }
+        if (!changes.compared()) {
+            return fail(BadInput, changes.error);
+        }
+        for (const SavedFileChange& file : changes.files) {
+            const QString path = QDir::toNativeSeparators(file.path);
+            // The names as diff(1) writes them, a label after a tab, so patch(1) can take the output.
+            const QString text
+                = file.diff.unifiedText(file.saved ? path + QLatin1String("\t(saved)") : QStringLiteral("/dev/null"),
+                                        path + QLatin1String("\t(generated)"));
+            // The saved files may hold anything; every line goes to the terminal cleaned, one line each.
+            for (const QString& line : ConfigDiff::splitLines(text)) {
+                m_out << printable(line) << '\n';
+            }
+        }
+        m_out.flush();
+        return exitOnDifferences && changes.hasChanges() ? Differences : Success;
     }
 
     // The check reads the files itself: only opening them as the load page does comes first.

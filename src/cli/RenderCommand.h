@@ -23,6 +23,7 @@ public:
         UsageError = 2,
         LoadFailed = 3,
         CheckFindings = 4,
+        Differences = 5, // --diff-exit: the configuration differs from the saved files
     };
 
     // arguments include the program name first, as QCoreApplication::arguments() gives them.

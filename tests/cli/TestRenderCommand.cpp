@@ -108,6 +108,8 @@ namespace {
 
 using Handler = FakeHttpServer::Handler;
 Q_DECLARE_METATYPE(Handler)
+using Files = QMap<QString, QByteArray>;
+Q_DECLARE_METATYPE(Files)
 
 class TestRenderCommand : public QObject
 {
@@ -131,6 +133,8 @@ private slots:
     void hostileFiles();
     void usageErrors_data();
     void usageErrors();
+    void diffAgainstSavedFiles_data();
+    void diffAgainstSavedFiles();
     void loadIntoDevice();
     void loadFailureExitCode();
     void loadHistory();
@@ -502,6 +506,17 @@ void TestRenderCommand::usageErrors_data()
                                                         QStringLiteral("a.template")};
     QTest::newRow("backup without folder") << QStringList{QStringLiteral("--load"), QStringLiteral("127.0.0.1:9"),
                                                           QStringLiteral("--backup="), QStringLiteral("a.template")};
+    QTest::newRow("diff of a template: nothing saved to compare with")
+        << QStringList{QStringLiteral("--diff"), QStringLiteral("a.template")};
+    QTest::newRow("diff and save") << QStringList{QStringLiteral("--diff"), QStringLiteral("-o"),
+                                                  QStringLiteral("x.ini"), QStringLiteral("a.tags")};
+    QTest::newRow("diff-exit and load") << QStringList{QStringLiteral("--diff-exit"), QStringLiteral("--load"),
+                                                       QStringLiteral("10.0.0.1"), QStringLiteral("a.tags")};
+    QTest::newRow("diff and check") << QStringList{QStringLiteral("--diff"), QStringLiteral("--check"),
+                                                   QStringLiteral("a.tags")};
+    QTest::newRow("diff and sites") << QStringList{QStringLiteral("--diff"), QStringLiteral("--sites"),
+                                                   QStringLiteral("s.csv"), QStringLiteral("a.tags")};
+    QTest::newRow("diff and history") << QStringList{QStringLiteral("--diff"), QStringLiteral("--history")};
 }
 
 void TestRenderCommand::usageErrors()
@@ -510,6 +525,122 @@ void TestRenderCommand::usageErrors()
     const Run result = run(args);
     QCOMPARE(result.code, 2);
     QVERIFY(result.err.startsWith(QStringLiteral("plenwick-render: ")));
+}
+
+void TestRenderCommand::diffAgainstSavedFiles_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<Files>("saved"); // below "saved"
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out"); // {saved} stands for the folder
+    QTest::addColumn<QString>("err");
+
+    const QByteArray rendered = "[SYSTEM Params]\nName = gw1\nPort = 5060\nTlsPort = 5061\nPrefix = 24\nNote = ''\n";
+    QByteArray older = rendered;
+    older.replace("gw1", "gw0");
+    const QString changedDiff = QStringLiteral("--- {saved}/site.ini\t(saved)\n"
+                                               "+++ {saved}/site.ini\t(generated)\n"
+                                               "@@ -1,5 +1,5 @@ [SYSTEM Params]\n"
+                                               " [SYSTEM Params]\n"
+                                               "-Name = gw0\n"
+                                               "+Name = gw1\n"
+                                               " Port = 5060\n"
+                                               " TlsPort = 5061\n"
+                                               " Prefix = 24\n");
+    const QStringList diff{QStringLiteral("--diff")};
+    const QStringList diffExit{QStringLiteral("--diff-exit")};
+
+    QTest::newRow("unchanged") << "site.template" << Files{{QStringLiteral("site.ini"), rendered}} << diffExit << 0
+                               << QString() << QString();
+    QTest::newRow("changed, --diff exits 0")
+        << "site.template" << Files{{QStringLiteral("site.ini"), older}} << diff << 0 << changedDiff << QString();
+    QTest::newRow("changed, --diff-exit exits 5")
+        << "site.template" << Files{{QStringLiteral("site.ini"), older}} << diffExit << 5 << changedDiff << QString();
+    QTest::newRow("changed by --set") << "site.template" << Files{{QStringLiteral("site.ini"), rendered}}
+                                      << QStringList{QStringLiteral("--diff-exit"), QStringLiteral("--set"),
+                                                     QStringLiteral("PORT=5070")}
+                                      << 5
+                                      << QStringLiteral("--- {saved}/site.ini\t(saved)\n"
+                                                        "+++ {saved}/site.ini\t(generated)\n"
+                                                        "@@ -1,6 +1,6 @@ [SYSTEM Params]\n"
+                                                        " [SYSTEM Params]\n"
+                                                        " Name = gw1\n"
+                                                        "-Port = 5060\n"
+                                                        "-TlsPort = 5061\n"
+                                                        "+Port = 5070\n"
+                                                        "+TlsPort = 5071\n"
+                                                        " Prefix = 24\n"
+                                                        " Note = ''\n")
+                                      << QString();
+    QTest::newRow("split output, one diff per file, a new part against nothing")
+        << "pair.template" << Files{{QStringLiteral("site-a.ini"), "A = gw0\n"}} << diffExit << 5
+        << QStringLiteral("--- {saved}/site-a.ini\t(saved)\n"
+                          "+++ {saved}/site-a.ini\t(generated)\n"
+                          "@@ -1 +1 @@\n"
+                          "-A = gw0\n"
+                          "+A = gw1\n"
+                          "--- /dev/null\n"
+                          "+++ {saved}/site-b.ini\t(generated)\n"
+                          "@@ -0,0 +1 @@\n"
+                          "+B = 5060\n")
+        << QString();
+    QTest::newRow("saved text reaches the terminal cleaned")
+        << "site.template" << Files{{QStringLiteral("site.ini"), QByteArray(rendered).replace("gw1", "\x1b[2Jgw1")}}
+        << diff << 0
+        << QStringLiteral("--- {saved}/site.ini\t(saved)\n"
+                          "+++ {saved}/site.ini\t(generated)\n"
+                          "@@ -1,5 +1,5 @@ [SYSTEM Params]\n"
+                          " [SYSTEM Params]\n"
+                          "-Name = ")
+            + QChar(QChar::ReplacementCharacter)
+            + QStringLiteral("[2Jgw1\n"
+                             "+Name = gw1\n"
+                             " Port = 5060\n"
+                             " TlsPort = 5061\n"
+                             " Prefix = 24\n")
+        << QString();
+    QTest::newRow("nothing saved") << "site.template" << Files() << diff << 1 << QString()
+                                   << QStringLiteral("no saved configuration to compare with");
+    QTest::newRow("a folder in the saved file's place")
+        << "site.template" << Files{{QStringLiteral("site.ini/"), QByteArray()}} << diffExit << 1 << QString()
+        << QStringLiteral("site.ini is not a regular file");
+}
+
+void TestRenderCommand::diffAgainstSavedFiles()
+{
+    QFETCH(QString, templateName);
+    QFETCH(Files, saved);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("saved"))));
+    for (auto it = saved.constBegin(); it != saved.constEnd(); ++it) {
+        if (it.key().endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("saved/") + it.key())));
+        } else {
+            write(QStringLiteral("saved/") + it.key(), it.value());
+        }
+    }
+    const QString tags = path(QStringLiteral("saved/site.tags"));
+    write(QStringLiteral("saved/site.tags"),
+          path(QStringLiteral("saved/site.ini")).toLocal8Bit() + '\n' + path(templateName).toLocal8Bit() + '\n');
+    const QByteArray tagsBefore = readAll(tags);
+
+    const Run result = run(options + QStringList{tags});
+    QCOMPARE(result.out, QString(out).replace(QLatin1String("{saved}"), path(QStringLiteral("saved"))));
+    QCOMPARE(result.code, code);
+    if (err.isEmpty()) {
+        QCOMPARE(result.err, QString());
+    } else {
+        QVERIFY2(result.err.startsWith(QStringLiteral("plenwick-render: ")) && result.err.contains(err),
+                 qPrintable(result.err));
+    }
+    // A comparison writes nothing.
+    QCOMPARE(readAll(tags), tagsBefore);
+    QVERIFY(!QFile::exists(path(QStringLiteral("saved/site-b.ini"))));
 }
 
 void TestRenderCommand::loadIntoDevice()
