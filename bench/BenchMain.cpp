@@ -222,5 +222,16 @@ int main(int argc, char* argv[])
                 << " ms" << Qt::endl;
         }
     }
+    // The worst case: a saved file that shares no line with the configuration.
+    for (int size : {2000, 10000, 20000, 100000}) {
+        const QStringList before = makeOutput(size);
+        QStringList after;
+        for (const QString& line : before) {
+            after.append(line + QLatin1String(" x"));
+        }
+        const double ms = best(1, [&] { ConfigDiff::compare(before, after, ConfigDiff::IniSections); });
+        out << "diff " << size << " lines against " << size << " unrelated lines: " << QString::number(ms, 'f', 1)
+            << " ms" << Qt::endl;
+    }
     return 0;
 }
