@@ -184,8 +184,14 @@ private:
                 ++m_pos;
                 continue;
             }
+            const int start = m_pos;
             if (!element()) {
                 skipValue();
+            }
+            if (m_pos == start) {
+                // A stray '}' or ':' where an element belongs is no value; step over it instead of
+                // trying it again forever.
+                ++m_pos;
             }
         }
     }

@@ -51,6 +51,12 @@ void TestUiFileLines::lines_data()
     QTest::newRow("pages given twice") << twice << 0 << -1 << QStringLiteral("title") << 3;
     QTest::newRow("truncated") << QByteArray("{\"pages\": [\n{\"items\": [\n{\"paramName\"") << 0 << 0
                                << QStringLiteral("paramName") << 3;
+    // Text the UI file reader refuses still comes to an end.
+    QTest::newRow("stray brace among the pages")
+        << QByteArray("{\"pages\": [\n}, {\"title\": \"x\"}\n]}") << 1 << -1 << QStringLiteral("title") << 2;
+    QTest::newRow("stray brace among the items")
+        << QByteArray("{\"pages\": [{\"items\": [ }\n{\"paramName\": \"A\"} ]}]}") << 0 << 1
+        << QStringLiteral("paramName") << 2;
 }
 
 void TestUiFileLines::lines()
