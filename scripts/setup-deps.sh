@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run Plenwick. Only what is missing is installed.
+# With --ci also clang, its sanitizer and libFuzzer runtimes and llvm (symbolized reports), for
+# scripts/fuzz.sh.
 set -euo pipefail
 
 PACKAGES=(
@@ -11,6 +13,9 @@ PACKAGES=(
     clang-format
     dpkg-dev file desktop-file-utils lintian
 )
+if [ "${1:-}" = "--ci" ]; then
+    PACKAGES+=(clang llvm libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
