@@ -57,6 +57,8 @@ FinishPage::FinishPage(WizardState& state, QWidget* parent)
     m_changesLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_diffView = new DiffView(m_changesTab);
     auto* changesLayout = new QVBoxLayout(m_changesTab);
+    // Lined up with the configuration text of the other tab.
+    changesLayout->setContentsMargins(0, 6, 0, 0);
     changesLayout->addWidget(m_changesLine);
     changesLayout->addWidget(m_diffView, 1);
     m_changesTab->hide();

@@ -21,6 +21,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -125,6 +127,32 @@ int main(int argc, char* argv[])
     settle();
     ok &= wizard.currentId() == wizard.finishPageId();
     ok &= save(&wizard, out, QStringLiteral("review"));
+
+    // Saved, then two answers changed: the review page compares with the saved file.
+    QTemporaryDir savedFolder(QDir::tempPath() + QStringLiteral("/configs-XXXXXX"));
+    ok &= savedFolder.isValid();
+    Prompts::setNextFileName(savedFolder.filePath(QStringLiteral("sbc-site1.ini")));
+    auto* saveButton = wizard.findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ok &= saveButton != nullptr;
+    if (saveButton) {
+        saveButton->click();
+    }
+    while (wizard.currentId() > wizard.loadPageId() + 1) {
+        wizard.back();
+    }
+    ok &= setLine(wizard, QStringLiteral("HOSTNAME"), QStringLiteral("sbc-site2"));
+    ok &= setLine(wizard, QStringLiteral("NTP_SERVER"), QStringLiteral("10.20.0.2"));
+    nextToTheEnd(wizard);
+    auto* tabs = wizard.findChild<QTabWidget*>(QStringLiteral("reviewTabs"));
+    ok &= tabs && tabs->count() == 2;
+    if (tabs) {
+        tabs->setCurrentIndex(1);
+    }
+    settle();
+    ok &= save(&wizard, out, QStringLiteral("changes"));
+    if (tabs) {
+        tabs->setCurrentIndex(0);
+    }
 
     // The questionnaire widened the window; going back keeps that width for the first pages too.
     while (wizard.currentId() != wizard.loadPageId() && wizard.currentId() != -1) {
