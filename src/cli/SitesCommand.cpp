@@ -50,35 +50,8 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
 
     bool anyLoadFailed = false;
     if (!request.loadColumn.isEmpty()) {
-        QVector<SiteLoader::Job> jobs;
         QVector<int> jobRows;
-        const QDir folder(request.folder);
-        for (int i = 0; i < run.rows().size(); ++i) {
-            SiteRow& row = run.rows()[i];
-            if (row.outcome.status != SiteOutcome::Written) {
-                continue;
-            }
-            if (row.host.isEmpty()) {
-                row.outcome.status = SiteOutcome::LoadFailed;
-                row.outcome.message = tr("no device address in column %1").arg(request.loadColumn);
-                continue;
-            }
-            if (row.apiType == ApiType::SeveralFiles) {
-                row.outcome.status = SiteOutcome::LoadFailed;
-                row.outcome.message = tr("the output holds several files and cannot be loaded into a device");
-                continue;
-            }
-            SiteLoader::Job job;
-            job.host = row.host;
-            job.lines = row.outputLines;
-            job.fileType = row.fileType;
-            job.apiType = row.apiType;
-            job.logPath = folder.filePath(row.outcome.name + QStringLiteral(".load.log"));
-            job.templatePath = base.templatePath;
-            job.outputFileName = row.outcome.name;
-            jobs.append(job);
-            jobRows.append(i);
-        }
+        const QVector<SiteLoader::Job> jobs = run.loadJobs(&jobRows);
         DeviceSession::Waits waits = request.waits;
         waits.whole = request.timeoutSeconds * 1000;
         SiteLoader loader(jobs, request.jobs, waits, request.username, request.password);
@@ -89,15 +62,8 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
         QObject::connect(&loader, &SiteLoader::historyFailed, &loader, [&err](const QString& message) {
             err << "plenwick-render: " << TerminalText::printable(message) << Qt::endl;
         });
-        const QVector<SiteLoader::Result> results = loader.run();
-        for (int j = 0; j < results.size(); ++j) {
-            SiteOutcome& outcome = run.rows()[jobRows.at(j)].outcome;
-            outcome.status = results.at(j).done ? SiteOutcome::Loaded : SiteOutcome::LoadFailed;
-            outcome.message = results.at(j).message;
-        }
-        for (const SiteRow& row : run.rows()) {
-            anyLoadFailed = anyLoadFailed || row.outcome.status == SiteOutcome::LoadFailed;
-        }
+        run.applyLoadResults(jobRows, loader.run());
+        anyLoadFailed = run.anyLoadFailed();
     }
 
     for (const SiteOutcome& outcome : run.outcomes()) {

@@ -31,7 +31,20 @@ SiteLoader::SiteLoader(const QVector<Job>& jobs, int maxParallel, const DeviceSe
 {
 }
 
-SiteLoader::~SiteLoader() = default;
+SiteLoader::~SiteLoader()
+{
+    // Sessions still running when the loader goes (its window was closed) are broken off.
+    for (Slot* slot : qAsConst(m_slots)) {
+        slot->session->disconnect(this);
+        slot->recorder->cancelRun();
+        if (slot->grace) {
+            slot->grace->deleteLater();
+        }
+        slot->recorder.release()->deleteLater();
+        slot->session.release()->deleteLater();
+        delete slot;
+    }
+}
 
 void SiteLoader::setHistoryPath(const QString& path)
 {
@@ -45,22 +58,60 @@ int SiteLoader::peakParallel() const
 
 QVector<SiteLoader::Result> SiteLoader::run()
 {
-    if (m_jobs.isEmpty()) {
-        return m_results;
-    }
     QEventLoop loop;
-    connect(this, &SiteLoader::jobFinished, &loop, [this, &loop] {
-        if (m_finished == m_jobs.size()) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(0, this, [this] {
-        while (m_running < m_maxParallel && m_next < m_jobs.size()) {
-            startNext();
-        }
-    });
-    loop.exec();
+    connect(this, &SiteLoader::finished, &loop, &QEventLoop::quit);
+    start();
+    if (!isFinished()) {
+        loop.exec();
+    }
     return m_results;
+}
+
+void SiteLoader::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    if (m_jobs.isEmpty()) {
+        emit finished();
+        return;
+    }
+    // From the event loop, so the caller's connections are in place when the first session reports.
+    QTimer::singleShot(0, this, &SiteLoader::fillSlots);
+}
+
+void SiteLoader::stopStarting()
+{
+    if (!m_started || isFinished()) {
+        return;
+    }
+    for (; m_next < m_jobs.size(); ++m_next) {
+        m_results[m_next].message = tr("not loaded: the run was cancelled");
+        m_results[m_next].ended = true;
+        ++m_finished;
+        emit jobFinished(m_next, false);
+    }
+    if (m_running == 0) {
+        emit finished();
+    }
+}
+
+bool SiteLoader::isFinished() const
+{
+    return m_started && m_finished == m_jobs.size();
+}
+
+QVector<SiteLoader::Result> SiteLoader::results() const
+{
+    return m_results;
+}
+
+void SiteLoader::fillSlots()
+{
+    while (m_running < m_maxParallel && m_next < m_jobs.size()) {
+        startNext();
+    }
 }
 
 void SiteLoader::startNext()
@@ -68,6 +119,7 @@ void SiteLoader::startNext()
     const int index = m_next++;
     const Job& job = m_jobs.at(index);
     auto* slot = new Slot;
+    m_slots.append(slot);
     slot->index = index;
     slot->log = std::make_unique<QFile>(job.logPath);
     if (!slot->log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -101,6 +153,7 @@ void SiteLoader::startNext()
         }
         slot->ended = true;
         Result& result = m_results[slot->index];
+        result.ended = true;
         result.done = outcome == DeviceSession::Outcome::Done;
         if (result.done) {
             writeLog(QStringLiteral("Done"));
@@ -139,11 +192,13 @@ void SiteLoader::release(Slot* slot)
         slot->grace->deleteLater();
     }
     const int index = slot->index;
+    m_slots.removeOne(slot);
     delete slot;
     --m_running;
     ++m_finished;
-    while (m_running < m_maxParallel && m_next < m_jobs.size()) {
-        startNext();
-    }
+    fillSlots();
     emit jobFinished(index, m_results.at(index).done);
+    if (isFinished()) {
+        emit finished();
+    }
 }

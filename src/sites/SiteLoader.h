@@ -3,6 +3,7 @@
 #include "device/DeviceSession.h"
 #include "engine/FileTypes.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,7 @@ public:
     {
         bool done = false;
         QString message; // the last ERROR line of a failed load, or why it did not start
+        bool ended = false; // false while the load is still going on
     };
 
     SiteLoader(const QVector<Job>& jobs, int maxParallel, const DeviceSession::Waits& waits, const QString& username,
@@ -45,11 +47,19 @@ public:
     // Runs every job and returns when the last session has ended (a logout gets its grace).
     QVector<Result> run();
 
+    // The same without waiting: finished() follows the end of the last session.
+    void start();
+    // No job starts any more; those not started end as not loaded, the running ones as they go.
+    void stopStarting();
+    bool isFinished() const;
+    QVector<Result> results() const;
+
     // The most sessions that were running at once.
     int peakParallel() const;
 
 signals:
     void jobFinished(int index, bool done);
+    void finished();
     // A load's history entry could not be written; the load went as its result says.
     void historyFailed(const QString& message);
 
@@ -58,6 +68,7 @@ private:
 
     void startNext();
     void release(Slot* slot);
+    void fillSlots();
 
     QVector<Job> m_jobs;
     QVector<Result> m_results;
@@ -70,4 +81,6 @@ private:
     int m_running = 0;
     int m_peak = 0;
     int m_finished = 0;
+    bool m_started = false;
+    QList<Slot*> m_slots; // running
 };

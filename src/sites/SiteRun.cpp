@@ -280,6 +280,58 @@ int SiteRun::write()
     return written;
 }
 
+QVector<SiteLoader::Job> SiteRun::loadJobs(QVector<int>* jobRows)
+{
+    QVector<SiteLoader::Job> jobs;
+    const QDir folder(m_options.folder);
+    for (int i = 0; i < m_rows.size(); ++i) {
+        SiteRow& row = m_rows[i];
+        if (row.outcome.status != SiteOutcome::Written) {
+            continue;
+        }
+        if (row.host.isEmpty()) {
+            row.outcome.status = SiteOutcome::LoadFailed;
+            row.outcome.message = tr("no device address in column %1").arg(m_options.loadColumn);
+            continue;
+        }
+        if (row.apiType == ApiType::SeveralFiles) {
+            row.outcome.status = SiteOutcome::LoadFailed;
+            row.outcome.message = tr("the output holds several files and cannot be loaded into a device");
+            continue;
+        }
+        SiteLoader::Job job;
+        job.host = row.host;
+        job.lines = row.outputLines;
+        job.fileType = row.fileType;
+        job.apiType = row.apiType;
+        job.logPath = folder.filePath(row.outcome.name + QStringLiteral(".load.log"));
+        job.templatePath = m_base.templatePath;
+        job.outputFileName = row.outcome.name;
+        jobs.append(job);
+        jobRows->append(i);
+    }
+    return jobs;
+}
+
+void SiteRun::applyLoadResults(const QVector<int>& jobRows, const QVector<SiteLoader::Result>& results)
+{
+    for (int j = 0; j < results.size() && j < jobRows.size(); ++j) {
+        SiteOutcome& outcome = m_rows[jobRows.at(j)].outcome;
+        outcome.status = results.at(j).done ? SiteOutcome::Loaded : SiteOutcome::LoadFailed;
+        outcome.message = results.at(j).message;
+    }
+}
+
+bool SiteRun::anyLoadFailed() const
+{
+    for (const SiteRow& row : m_rows) {
+        if (row.outcome.status == SiteOutcome::LoadFailed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SiteRun::writeReport(QString* error) const
 {
     return SiteReport::write(reportPath(), outcomes(), error);

@@ -3,6 +3,7 @@
 #include "engine/FileTypes.h"
 #include "loading/UiPage.h"
 #include "sites/CsvReader.h"
+#include "sites/SiteLoader.h"
 #include "sites/SiteReport.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,13 @@ public:
     int rowCount() const;
     // Rows rendered so far, or saved so far once writing has begun.
     int rowsDone() const;
+
+    // The written rows to load into the devices the load column names (after writing), as
+    // jobs whose configurations keep their load logs beside them. Rows that cannot be loaded (no
+    // address, several files) are load failures from here on. jobRows receives each job's row index.
+    QVector<SiteLoader::Job> loadJobs(QVector<int>* jobRows);
+    void applyLoadResults(const QVector<int>& jobRows, const QVector<SiteLoader::Result>& results);
+    bool anyLoadFailed() const;
 
     QVector<SiteRow>& rows();
     QVector<SiteOutcome> outcomes() const;

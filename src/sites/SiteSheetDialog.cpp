@@ -1,22 +1,33 @@
 #include "sites/SiteSheetDialog.h"
 
 #include "app/Prompts.h"
+#include "device/DeviceLimits.h"
+#include "device/LoadHistory.h"
+#include "pack/SettingsDialog.h"
 #include "sites/SiteNames.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
     // Rows are taken for about this long before the window gets its turn again.
     constexpr int SliceMs = 30;
+    // Devices loaded at a time, as plenwick-render --jobs gives by default.
+    constexpr int ParallelLoads = 4;
 
     enum Column
     {
@@ -40,11 +51,26 @@ SiteSheetDialog::SiteSheetDialog(const SiteBase& base, const QString& sheetPath,
     sourceLabel->setTextFormat(Qt::PlainText);
     sourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_phaseLabel = new QLabel(tr("Reading the sheet"), this);
+    auto* loadGroup = new QGroupBox(tr("Loading"), this);
+    m_loadColumnCombo = new QComboBox(loadGroup);
+    m_loadColumnCombo->setObjectName(QStringLiteral("loadColumnCombo"));
+    m_loadColumnCombo->setToolTip(tr("The column of the sheet that holds each site's device address"));
+    m_usernameEdit = new QLineEdit(SettingsDialog::deviceUsername(), loadGroup);
+    m_usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
+    m_passwordEdit = new QLineEdit(SettingsDialog::devicePassword(), loadGroup);
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    auto* loadForm = new QFormLayout(loadGroup);
+    loadForm->addRow(tr("Load into the devices in column:"), m_loadColumnCombo);
+    loadForm->addRow(tr("Username:"), m_usernameEdit);
+    loadForm->addRow(tr("Password:"), m_passwordEdit);
+
+    m_phaseLabel = new QLabel(this);
     m_phaseLabel->setObjectName(QStringLiteral("phaseLabel"));
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    m_progressBar->setRange(0, 0);
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
 
     m_summaryLabel = new QLabel(this);
     m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
@@ -63,6 +89,8 @@ SiteSheetDialog::SiteSheetDialog(const SiteBase& base, const QString& sheetPath,
 
     m_buttonBox = new QDialogButtonBox(this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    m_startButton = m_buttonBox->addButton(tr("Start"), QDialogButtonBox::ActionRole);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
     m_saveReportButton = m_buttonBox->addButton(tr("Save Report..."), QDialogButtonBox::ActionRole);
     m_saveReportButton->setObjectName(QStringLiteral("saveReportButton"));
     m_saveReportButton->setEnabled(false);
@@ -71,25 +99,44 @@ SiteSheetDialog::SiteSheetDialog(const SiteBase& base, const QString& sheetPath,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sourceLabel);
+    layout->addWidget(loadGroup);
     layout->addWidget(m_phaseLabel);
     layout->addWidget(m_progressBar);
     layout->addWidget(m_summaryLabel);
     layout->addWidget(m_resultTable, 1);
     layout->addWidget(m_buttonBox);
-    resize(720, 460);
+    resize(720, 520);
 
+    connect(m_startButton, &QPushButton::clicked, this, &SiteSheetDialog::start);
     connect(m_saveReportButton, &QPushButton::clicked, this, &SiteSheetDialog::saveReport);
-    // Not the box's rejected(): while rows are taken, Cancel stops the run and keeps the window open.
+    // Not the box's rejected(): while the run goes on, Cancel stops it and keeps the window open.
     connect(m_cancelButton, &QPushButton::clicked, this, &SiteSheetDialog::buttonClicked);
+    connect(m_loadColumnCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SiteSheetDialog::updateLoadFields);
 
-    QTimer::singleShot(0, this, &SiteSheetDialog::start);
+    m_loadColumnCombo->addItem(tr("(do not load)"));
+    const CsvResult read = CsvReader::readFile(m_sheetPath);
+    if (!read.ok()) {
+        loadGroup->setEnabled(false);
+        endRun(tr("Nothing was written: sheet %1: %2").arg(QDir::toNativeSeparators(m_sheetPath), read.errorText()));
+        return;
+    }
+    m_sheet = read.sheet;
+    m_loadColumnCombo->addItems(m_sheet.header);
+    updateLoadFields();
+    m_phaseLabel->setText(tr("Sheet rows: %1").arg(m_sheet.rows.size()));
 }
 
 SiteSheetDialog::~SiteSheetDialog() = default;
 
 bool SiteSheetDialog::isRunning() const
 {
-    return m_phase != Phase::Ended;
+    return m_phase == Phase::Rendering || m_phase == Phase::Writing || m_phase == Phase::Loading;
+}
+
+bool SiteSheetDialog::hasEnded() const
+{
+    return m_phase == Phase::Ended;
 }
 
 QVector<SiteOutcome> SiteSheetDialog::outcomes() const
@@ -102,17 +149,69 @@ QString SiteSheetDialog::summary() const
     return m_summary;
 }
 
+void SiteSheetDialog::updateLoadFields()
+{
+    const bool load = m_loadColumnCombo->currentIndex() > 0;
+    m_usernameEdit->setEnabled(load && m_phase == Phase::Waiting);
+    m_passwordEdit->setEnabled(load && m_phase == Phase::Waiting);
+}
+
+void SiteSheetDialog::start()
+{
+    if (m_phase != Phase::Waiting) {
+        return;
+    }
+    m_startButton->setEnabled(false);
+    m_loadColumnCombo->setEnabled(false);
+    SiteRun::Options options;
+    options.folder = m_folder;
+    if (m_loadColumnCombo->currentIndex() > 0) {
+        options.loadColumn = m_loadColumnCombo->currentText();
+    }
+    m_run = std::make_unique<SiteRun>(m_base, m_sheet, options);
+    const QString refusal = m_run->startPrepare();
+    if (!refusal.isEmpty()) {
+        endRun(tr("Nothing was written: %1").arg(refusal));
+        return;
+    }
+    m_phase = Phase::Rendering;
+    updateLoadFields();
+    m_phaseLabel->setText(tr("Checking the rows"));
+    m_progressBar->setRange(0, m_run->rowCount());
+    m_progressBar->setValue(0);
+    step();
+}
+
 void SiteSheetDialog::cancel()
 {
-    if (isRunning()) {
-        m_cancelRequested = true;
-        m_cancelButton->setEnabled(false);
+    if (!isRunning()) {
+        return;
+    }
+    m_cancelRequested = true;
+    m_cancelButton->setEnabled(false);
+    if (m_phase == Phase::Loading) {
+        m_phaseLabel->setText(tr("Letting the loads under way end"));
+        m_loader->stopStarting();
     }
 }
 
 void SiteSheetDialog::reject()
 {
-    if (isRunning()) {
+    if (m_phase == Phase::Loading) {
+        m_loader->stopStarting();
+    }
+    if (m_phase == Phase::Loading) {
+        // The loads under way are broken off with the window; the report says which.
+        QVector<SiteLoader::Result> results = m_loader->results();
+        for (SiteLoader::Result& result : results) {
+            if (!result.ended) {
+                result.message = tr("broken off: the window was closed during the load");
+            }
+        }
+        m_loader.reset();
+        m_run->applyLoadResults(m_jobRows, results);
+        endWithReport(tr("Closed during the loads."));
+    } else if (isRunning()) {
         // Stop where the run is, so nothing is written after the window has gone.
         m_cancelRequested = true;
         step();
@@ -129,32 +228,6 @@ void SiteSheetDialog::buttonClicked()
     }
 }
 
-void SiteSheetDialog::start()
-{
-    if (m_phase != Phase::Waiting) {
-        return;
-    }
-    const CsvResult read = CsvReader::readFile(m_sheetPath);
-    if (!read.ok()) {
-        endRun(tr("Nothing was written: sheet %1: %2").arg(QDir::toNativeSeparators(m_sheetPath), read.errorText()));
-        return;
-    }
-    m_sheet = read.sheet;
-    SiteRun::Options options;
-    options.folder = m_folder;
-    m_run = std::make_unique<SiteRun>(m_base, m_sheet, options);
-    const QString refusal = m_run->startPrepare();
-    if (!refusal.isEmpty()) {
-        endRun(tr("Nothing was written: %1").arg(refusal));
-        return;
-    }
-    m_phase = Phase::Rendering;
-    m_phaseLabel->setText(tr("Checking the rows"));
-    m_progressBar->setRange(0, m_run->rowCount());
-    m_progressBar->setValue(0);
-    step();
-}
-
 void SiteSheetDialog::step()
 {
     if (m_phase != Phase::Rendering && m_phase != Phase::Writing) {
@@ -163,14 +236,10 @@ void SiteSheetDialog::step()
     if (m_cancelRequested) {
         if (m_phase == Phase::Rendering) {
             endRun(tr("Cancelled: nothing was written."));
-            return;
+        } else {
+            m_run->cancelWriting();
+            endWithReport(tr("Cancelled: the rows written so far stay."));
         }
-        m_run->cancelWriting();
-        QString error;
-        const QString report = m_run->writeReport(&error)
-            ? tr("the report is in %1").arg(QDir::toNativeSeparators(m_run->reportPath()))
-            : tr("the report could not be written: %1").arg(error);
-        endRun(tr("Cancelled: the rows written so far stay; %1.").arg(report));
         return;
     }
 
@@ -198,40 +267,91 @@ void SiteSheetDialog::step()
         QTimer::singleShot(0, this, &SiteSheetDialog::step);
         return;
     }
+    if (m_loadColumnCombo->currentIndex() > 0) {
+        startLoading();
+        return;
+    }
+    endWithReport(QString());
+}
 
+void SiteSheetDialog::startLoading()
+{
+    const QVector<SiteLoader::Job> jobs = m_run->loadJobs(&m_jobRows);
+    DeviceSession::Waits waits;
+    waits.whole = DeviceLimits::WholeLoadSeconds * 1000;
+    m_loader = std::make_unique<SiteLoader>(jobs, ParallelLoads, waits, m_usernameEdit->text(), m_passwordEdit->text());
+    if (SettingsDialog::keepLoadHistory()) {
+        m_loader->setHistoryPath(LoadHistory::defaultPath());
+    }
+    connect(m_loader.get(), &SiteLoader::historyFailed, this,
+            [this](const QString& message) { m_historyProblem = message; });
+    connect(m_loader.get(), &SiteLoader::jobFinished, this, &SiteSheetDialog::jobFinished);
+    connect(m_loader.get(), &SiteLoader::finished, this, &SiteSheetDialog::loadsEnded);
+    m_phase = Phase::Loading;
+    m_phaseLabel->setText(tr("Loading the devices"));
+    m_jobsEnded = 0;
+    m_progressBar->setRange(0, qMax(1, jobs.size()));
+    m_progressBar->setValue(0);
+    m_loader->start();
+}
+
+void SiteSheetDialog::jobFinished()
+{
+    m_progressBar->setValue(++m_jobsEnded);
+}
+
+void SiteSheetDialog::loadsEnded()
+{
+    if (m_phase != Phase::Loading) {
+        return;
+    }
+    m_run->applyLoadResults(m_jobRows, m_loader->results());
+    endWithReport(m_cancelRequested ? tr("Cancelled: no further device was loaded.") : QString());
+}
+
+void SiteSheetDialog::endWithReport(const QString& lead)
+{
     const QVector<SiteOutcome> list = m_run->outcomes();
-    int written = 0;
-    for (const SiteOutcome& outcome : list) {
-        written += outcome.status == SiteOutcome::Written ? 1 : 0;
+    const SiteOutcome::Status order[]
+        = {SiteOutcome::Written, SiteOutcome::Loaded, SiteOutcome::LoadFailed, SiteOutcome::Refused};
+    QStringList counts;
+    for (const SiteOutcome::Status status : order) {
+        const int count = static_cast<int>(std::count_if(
+            list.begin(), list.end(), [status](const SiteOutcome& outcome) { return outcome.status == status; }));
+        if (count > 0) {
+            counts.append(QStringLiteral("%1 %2").arg(count).arg(SiteReport::statusText(status)));
+        }
     }
     QString error;
     const QString report = m_run->writeReport(&error)
         ? tr("The files and %1 are in %2.").arg(SiteNames::reportFileName(), QDir::toNativeSeparators(m_folder))
         : tr("The report could not be written: %1").arg(error);
-    endRun(tr("%1 of %2 rows written, %3 refused. %4")
-               .arg(written)
-               .arg(list.size())
-               .arg(list.size() - written)
-               .arg(report));
+    QStringList parts;
+    if (!lead.isEmpty()) {
+        parts.append(lead);
+    }
+    parts.append(tr("Sheet rows: %1; %2.").arg(list.size()).arg(counts.join(QStringLiteral(", "))));
+    parts.append(report);
+    if (!m_historyProblem.isEmpty()) {
+        parts.append(m_historyProblem);
+    }
+    endRun(parts.join(QLatin1Char(' ')));
+    showOutcomes();
+    m_saveReportButton->setEnabled(true);
 }
 
 void SiteSheetDialog::endRun(const QString& summary)
 {
-    const bool hadRun = m_phase == Phase::Rendering || m_phase == Phase::Writing;
-    const bool wroteRows = m_phase == Phase::Writing;
+    const bool wasRunning = isRunning();
     m_phase = Phase::Ended;
     m_summary = summary;
     m_summaryLabel->setText(summary);
-    m_phaseLabel->setText(hadRun && !m_cancelRequested ? tr("Finished") : tr("Stopped"));
-    if (m_progressBar->maximum() == 0) {
-        m_progressBar->setRange(0, 1);
-    }
+    m_phaseLabel->setText(wasRunning && !m_cancelRequested ? tr("Finished") : tr("Stopped"));
+    m_startButton->setEnabled(false);
+    m_loadColumnCombo->setEnabled(false);
+    updateLoadFields();
     m_cancelButton->setText(tr("Close"));
     m_cancelButton->setEnabled(true);
-    if (wroteRows) {
-        showOutcomes();
-        m_saveReportButton->setEnabled(true);
-    }
 }
 
 void SiteSheetDialog::showOutcomes()

@@ -1,16 +1,20 @@
 #include "sites/SiteSheetDialog.h"
 
+#include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
 #include "app/WizardState.h"
 #include "cli/RenderCommand.h"
+#include "device/LoadHistory.h"
 #include "review/FinishPage.h"
 #include "review/RenderJob.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -63,6 +67,7 @@ private slots:
     void refusedRunWritesNothing_data();
     void refusedRunWritesNothing();
     void cancelBeforeWriting();
+    void loadsTheDevicesOfAColumn();
 
 private:
     QString path(const QString& name) const;
@@ -135,11 +140,16 @@ void TestSiteSheetDialog::writesWhatTheCommandLineWrites()
     QStringList rows;
     QString summary;
     bool sawDialog = false;
-    // The dialog runs modally: look at it from the event loop once its run has ended, then close it.
+    bool started = false;
+    // The dialog runs modally: start it from the event loop, look at it once its run has ended, close it.
     QTimer poll;
     connect(&poll, &QTimer::timeout, page, [&] {
         auto* dialog = page->findChild<SiteSheetDialog*>();
-        if (!dialog || dialog->isRunning()) {
+        if (dialog && !started) {
+            started = true;
+            dialog->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+        }
+        if (!dialog || !dialog->hasEnded()) {
             return;
         }
         sawDialog = true;
@@ -158,7 +168,7 @@ void TestSiteSheetDialog::writesWhatTheCommandLineWrites()
     const QString reason
         = QStringLiteral("Basics: 'Port' (PORT) does not accept the value '99999': a whole number from 1 to 65535");
     QCOMPARE(rows, (QStringList{QStringLiteral("2|site-a.ini|written|"), QStringLiteral("3|-|refused|") + reason}));
-    QVERIFY2(summary.startsWith(QStringLiteral("1 of 2 rows written, 1 refused.")), qPrintable(summary));
+    QVERIFY2(summary.startsWith(QStringLiteral("Sheet rows: 2; 1 written, 1 refused.")), qPrintable(summary));
     QCOMPARE(Prompts::shown().at(1).kind, QStringLiteral("open"));
     QCOMPARE(Prompts::shown().at(2).kind, QStringLiteral("folder"));
 
@@ -214,7 +224,12 @@ void TestSiteSheetDialog::refusedRunWritesNothing()
 
     SiteSheetDialog dialog(base, path(QStringLiteral("sheet.csv")), path(QStringLiteral("out")));
     dialog.show();
-    QTRY_VERIFY(!dialog.isRunning());
+    auto* start = dialog.findChild<QPushButton*>(QStringLiteral("startButton"));
+    if (start->isEnabled()) {
+        start->click();
+    }
+    QTRY_VERIFY(dialog.hasEnded());
+    QVERIFY(!start->isEnabled());
     QVERIFY2(dialog.summary().startsWith(summary), qPrintable(dialog.summary()));
     QCOMPARE(dialog.findChild<QTableWidget*>(QStringLiteral("resultTable"))->rowCount(), 0);
     QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("saveReportButton"))->isEnabled());
@@ -222,11 +237,12 @@ void TestSiteSheetDialog::refusedRunWritesNothing()
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
 }
 
-// Cancel is heard between rows; before the writing has begun nothing at all is written.
+// Cancel is heard between rows; before the writing has begun nothing at all is written. The sheet is far
+// longer than the rows checked before the window gets its first turn.
 void TestSiteSheetDialog::cancelBeforeWriting()
 {
     QByteArray sheet("NAME\n");
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         sheet += "site-" + QByteArray::number(i) + '\n';
     }
     write(QStringLiteral("sheet.csv"), sheet);
@@ -235,14 +251,73 @@ void TestSiteSheetDialog::cancelBeforeWriting()
 
     SiteSheetDialog dialog(base, path(QStringLiteral("sheet.csv")), path(QStringLiteral("out")));
     dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QVERIFY(dialog.isRunning());
     dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QVERIFY(dialog.isVisible());
-    QTRY_VERIFY(!dialog.isRunning());
+    QTRY_VERIFY(dialog.hasEnded());
     QCOMPARE(dialog.summary(), QStringLiteral("Cancelled: nothing was written."));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
     QVERIFY(dialog.isVisible());
     dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
     QVERIFY(!dialog.isVisible());
+}
+
+// With a load column, each written site goes into the device its row names, as --load-column does: one
+// device takes it, one refuses the login; the table, the report and the load history say so.
+void TestSiteSheetDialog::loadsTheDevicesOfAColumn()
+{
+    using Reply = FakeHttpServer::Reply;
+    FakeHttpServer good;
+    QVERIFY(good.listen(QStringLiteral("127.0.0.1")));
+    good.setHandler([](const FakeHttpServer::Request& request) {
+        if (request.header("Authorization") != "Basic " + QByteArray("ops:pa ss").toBase64()) {
+            return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+        }
+        if (request.method == "GET" && request.path() == "/api/v1/status") {
+            return Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
+        }
+        if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
+            return Reply::ok("{}", "application/json");
+        }
+        return Reply::status_(404);
+    });
+    FakeHttpServer refusing;
+    QVERIFY(refusing.listen(QStringLiteral("127.0.0.2")));
+    refusing.setHandler([](const FakeHttpServer::Request&) {
+        return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+    });
+    write(QStringLiteral("site.template"), QByteArray("#api rest\n") + SiteTemplate);
+    write(QStringLiteral("sheet.csv"),
+          ("NAME,DEVICE\nsite-a," + good.hostAndPort() + "\nsite-b," + refusing.hostAndPort() + "\n").toUtf8());
+    QFile::remove(LoadHistory::defaultPath());
+    SiteBase base;
+    openBase(base);
+
+    SiteSheetDialog dialog(base, path(QStringLiteral("sheet.csv")), path(QStringLiteral("out")));
+    dialog.show();
+    auto* column = dialog.findChild<QComboBox*>(QStringLiteral("loadColumnCombo"));
+    auto* username = dialog.findChild<QLineEdit*>(QStringLiteral("usernameEdit"));
+    QVERIFY(!username->isEnabled());
+    column->setCurrentText(QStringLiteral("DEVICE"));
+    QVERIFY(username->isEnabled());
+    username->setText(QStringLiteral("ops"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("pa ss"));
+    dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.hasEnded(), 20000);
+
+    QCOMPARE(tableRows(dialog.findChild<QTableWidget*>(QStringLiteral("resultTable"))),
+             (QStringList{QStringLiteral("2|site-a.ini|loaded|"),
+                          QStringLiteral("3|site-b.ini|load failed|invalid username/password")}));
+    QVERIFY2(dialog.summary().startsWith(QStringLiteral("Sheet rows: 2; 1 loaded, 1 load failed.")),
+             qPrintable(dialog.summary()));
+    QCOMPARE(readAll(path(QStringLiteral("out/report.csv"))),
+             QByteArray("row,name,status,message\r\n"
+                        "2,site-a.ini,loaded,\r\n"
+                        "3,site-b.ini,load failed,invalid username/password\r\n"));
+    QVERIFY(readAll(path(QStringLiteral("out/site-a.ini.load.log"))).endsWith("Done\n"));
+    const LoadHistoryRead history = LoadHistory::read(LoadHistory::defaultPath());
+    QCOMPARE(history.entries.size(), 2);
 }
 
 QTEST_MAIN(TestSiteSheetDialog)
