@@ -222,8 +222,9 @@ int main(int argc, char* argv[])
                 << " ms" << Qt::endl;
         }
     }
-    // The worst case: a saved file that shares no line with the configuration.
-    for (int size : {2000, 10000, 20000, 100000}) {
+    // The worst case: a saved file that shares no line with the configuration. Up to about 30000 lines
+    // each the search runs; the 100000-line pair is past ReviewLimits::MaxDiffWork and shown as one block.
+    for (int size : {2000, 10000, 30000, 100000}) {
         const QStringList before = makeOutput(size);
         QStringList after;
         for (const QString& line : before) {

@@ -45,7 +45,25 @@ namespace {
 
     // The changes between the two texts. Lines are compared as numbers standing for their text, and
     // the common start and end are taken off before the edit script is searched.
-    std::vector<Change> findChanges(const QStringList& before, const QStringList& after)
+    // A floor under the search's cost: every line without a partner on the other side is at least one
+    // edit, and the search costs about the lines of both sides for every edit.
+    qint64 estimatedWork(const std::vector<int>& a, const std::vector<int>& b)
+    {
+        QHash<int, qint64> balance;
+        for (const int id : a) {
+            ++balance[id];
+        }
+        for (const int id : b) {
+            --balance[id];
+        }
+        qint64 unmatched = 0;
+        for (const qint64 count : qAsConst(balance)) {
+            unmatched += count < 0 ? -count : count;
+        }
+        return static_cast<qint64>(a.size() + b.size()) * std::max<qint64>(unmatched, 1);
+    }
+
+    std::vector<Change> findChanges(const QStringList& before, const QStringList& after, qint64 maxWork)
     {
         QHash<QString, int> ids;
         const auto toIds = [&ids](const QStringList& lines) {
@@ -78,7 +96,7 @@ namespace {
             return changes;
         }
         const int start = static_cast<int>(prefix);
-        if (midA.empty() || midB.empty()) {
+        if (midA.empty() || midB.empty() || estimatedWork(midA, midB) > maxWork) {
             changes.push_back(
                 {start, start + static_cast<int>(midA.size()), start, start + static_cast<int>(midB.size())});
             return changes;
@@ -131,10 +149,11 @@ ConfigDiff::Headings ConfigDiff::headingsFor(FileType fileType)
     return fileType == FileType::Ini ? IniSections : CliBlocks;
 }
 
-ConfigDiff ConfigDiff::compare(const QStringList& before, const QStringList& after, Headings headings, int contextLines)
+ConfigDiff ConfigDiff::compare(const QStringList& before, const QStringList& after, Headings headings, int contextLines,
+                               qint64 maxWork)
 {
     ConfigDiff result;
-    const std::vector<Change> changes = findChanges(before, after);
+    const std::vector<Change> changes = findChanges(before, after, maxWork);
     if (changes.empty()) {
         return result;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileTypes.h"
+#include "review/ReviewLimits.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -60,8 +61,10 @@ public:
     // IniSections for an INI file, CliBlocks for the CLI file types.
     static Headings headingsFor(FileType fileType);
 
+    // Two texts too different for the search within maxWork (see ReviewLimits) give one change from the
+    // first differing line to the last.
     static ConfigDiff compare(const QStringList& before, const QStringList& after, Headings headings,
-                              int contextLines = 3);
+                              int contextLines = 3, qint64 maxWork = ReviewLimits::MaxDiffWork);
 
     // The lines of a file's text: CRLF, LF or a lone CR end a line; a final line end adds no empty line.
     static QStringList splitLines(const QString& text);

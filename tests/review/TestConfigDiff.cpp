@@ -19,6 +19,7 @@ private slots:
     void splitLines_data();
     void splitLines();
     void randomEditsPatchBack();
+    void pastTheWorkLimitOneBlock();
 
 private:
     static QStringList ini();
@@ -458,6 +459,23 @@ void TestConfigDiff::randomEditsPatchBack()
         QCOMPARE(patch(before, diff), after);
         QCOMPARE(diff.isEmpty(), before == after);
     }
+}
+
+void TestConfigDiff::pastTheWorkLimitOneBlock()
+{
+    // Two edits far apart: within the limit two hunks; past it one block from the first to the last.
+    QStringList after = ini();
+    after[3] = QStringLiteral("HostName = 'site-b'");
+    after[17] = QStringLiteral("IPGroup 0 = \"PBX-2\";");
+    const ConfigDiff searched = ConfigDiff::compare(ini(), after, ConfigDiff::IniSections);
+    QCOMPARE(searched.hunks().size(), 2);
+    QCOMPARE(searched.changedLines(), 2);
+
+    const ConfigDiff block = ConfigDiff::compare(ini(), after, ConfigDiff::IniSections, 3, 1);
+    QCOMPARE(block.hunks().size(), 1);
+    QCOMPARE(block.hunks().first().header(), QStringLiteral("@@ -1,19 +1,19 @@ [SYSTEM Params]"));
+    QCOMPARE(block.changedLines(), 15);
+    QCOMPARE(patch(ini(), block), after);
 }
 
 QTEST_GUILESS_MAIN(TestConfigDiff)
