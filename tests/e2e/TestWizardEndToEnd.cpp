@@ -10,6 +10,7 @@
 #include "pack/Settings.h"
 #include "pack/TemplatePackPaths.h"
 #include "questionnaire/QuestionnairePage.h"
+#include "review/DiffView.h"
 #include "review/FinishPage.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -431,6 +433,9 @@ void TestWizardEndToEnd::templateToDevice()
                  review);
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("loadButton"))->isEnabled());
         QVERIFY(!finish(wizard)->isEnabled());
+        // The file the tags file names is compared with: nothing changed since it was saved.
+        QCOMPARE(page->findChild<QTabWidget*>(QStringLiteral("reviewTabs"))->count(), 2);
+        QCOMPARE(page->findChild<DiffView*>()->summary(), QStringLiteral("No changes"));
 
         // Straight into the device: Finish follows the successful load alone.
         QNetworkProxy::setApplicationProxy(
@@ -469,6 +474,18 @@ void TestWizardEndToEnd::templateToDevice()
     }
     QCOMPARE(code, 0);
     QCOMPARE(outBytes, savedConfig);
+    QVERIFY2(errBytes.isEmpty(), errBytes.constData());
+
+    // ... and, compared with the saved file, finds nothing changed.
+    outBytes.clear();
+    {
+        QTextStream out(&outBytes);
+        QTextStream err(&errBytes);
+        code = RenderCommand::run({QStringLiteral("plenwick-render"), QStringLiteral("--diff-exit"), tagsPath}, out,
+                                  err, nullptr);
+    }
+    QCOMPARE(code, 0);
+    QVERIFY2(outBytes.isEmpty(), outBytes.constData());
     QVERIFY2(errBytes.isEmpty(), errBytes.constData());
 }
 
