@@ -16,6 +16,7 @@ class TestSavedChanges : public QObject
 private slots:
     void compare_data();
     void compare();
+    void linksFollowedAsTheSaveFollowsThem();
 };
 
 void TestSavedChanges::compare_data()
@@ -125,6 +126,41 @@ void TestSavedChanges::compare()
         QVERIFY2(changes.error.contains(error), qPrintable(changes.error));
         QVERIFY(!changes.compared());
     }
+}
+
+void TestSavedChanges::linksFollowedAsTheSaveFollowsThem()
+{
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need extra rights on Windows");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("saved")));
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(QStringLiteral("saved/site.ini"), "a\nb\n"));
+    QVERIFY(write(QStringLiteral("secret.txt"), "secret\n"));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("saved/site.ini")), dir.filePath(QStringLiteral("saved/alias.ini"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("secret.txt")), dir.filePath(QStringLiteral("saved/out.ini"))));
+
+    WizardState state;
+    state.setSavedOutputPath(dir.filePath(QStringLiteral("saved/site.ini")));
+    // A part written through a link to the main file is that file, its lines after the main file's.
+    const SavedChanges same = SavedChanges::compare(
+        state, {QStringLiteral("a"), QStringLiteral(">>> alias.ini"), QStringLiteral("b")}, FileType::Ini);
+    QVERIFY2(same.compared(), qPrintable(same.error));
+    QCOMPARE(same.files.size(), 1);
+    QVERIFY(same.files.first().diff.isEmpty());
+
+    // A link leading out of the folder is refused before anything is read through it.
+    const SavedChanges outside = SavedChanges::compare(
+        state, {QStringLiteral("a"), QStringLiteral(">>> out.ini"), QStringLiteral("b")}, FileType::Ini);
+    QVERIFY(!outside.compared());
+    QVERIFY2(outside.error.contains(QStringLiteral("leads outside")), qPrintable(outside.error));
+    QVERIFY(outside.files.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSavedChanges)
