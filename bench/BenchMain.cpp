@@ -8,6 +8,7 @@
 #include "review/ConfigDiff.h"
 #include "review/FinishPage.h"
 #include "review/IniHighlighter.h"
+#include "sites/SiteSheetDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -233,6 +235,49 @@ int main(int argc, char* argv[])
         const double ms = best(1, [&] { ConfigDiff::compare(before, after, ConfigDiff::IniSections); });
         out << "diff " << size << " lines against " << size << " unrelated lines: " << QString::number(ms, 'f', 1)
             << " ms" << Qt::endl;
+    }
+
+    {
+        // The Sites dialog takes the rows from the event loop: what matters besides the total is how long
+        // the window waits at most for its turn.
+        constexpr int Rows = 1000;
+        QByteArray sheet = "HOSTNAME,LAN_IP,PBX_IP,TRUNK1_PROXY,MAIN_NUMBER\n";
+        for (int i = 0; i < Rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray a = QByteArray::number(i / 250);
+            const QByteArray b = QByteArray::number(i % 250);
+            sheet += "sbc-" + n + ",10." + a + "." + b + ".10,10." + a + "." + b + ".20,sip" + n
+                + ".carrier.example,+4930" + QByteArray::number(1000000 + i) + "\n";
+        }
+        const QString sheetPath = dir.filePath(QStringLiteral("sites.csv"));
+        write(sheetPath, sheet);
+        SiteBase base;
+        QString error;
+        if (!SiteBase::open(QStringLiteral(PLENWICK_SOURCE_DIR "/examples/pack/SBC/velmorin-sbc.template"), QString(),
+                            base, &error)) {
+            qFatal("cannot open the SBC example: %s", qPrintable(error));
+        }
+        SiteSheetDialog dialog(base, sheetPath, dir.filePath(QStringLiteral("sites")));
+        dialog.show();
+        qint64 longestWaitMs = 0;
+        QElapsedTimer sinceTurn;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout,
+                         [&] { longestWaitMs = std::max(longestWaitMs, sinceTurn.restart()); });
+        QElapsedTimer total;
+        total.start();
+        sinceTurn.start();
+        turn.start();
+        dialog.start();
+        while (!dialog.hasEnded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        const double seconds = total.nsecsElapsed() / 1e9;
+        turn.stop();
+        out << "sites dialog, " << Rows << " rows of the SBC example: " << QString::number(seconds, 'f', 2)
+            << " s, the window waited at most " << longestWaitMs << " ms for its turn (" << dialog.summary() << ")"
+            << Qt::endl;
     }
     return 0;
 }
