@@ -179,7 +179,8 @@ void SiteSheetDialog::start()
     m_phaseLabel->setText(tr("Checking the rows"));
     m_progressBar->setRange(0, m_run->rowCount());
     m_progressBar->setValue(0);
-    step();
+    // Even the first rows wait for the event loop, so a Cancel pressed right away is heard before them.
+    QTimer::singleShot(0, this, &SiteSheetDialog::step);
 }
 
 void SiteSheetDialog::cancel()
