@@ -189,6 +189,9 @@ void SiteLoader::release(Slot* slot)
     slot->session.release()->deleteLater();
     slot->recorder.release()->deleteLater();
     if (slot->grace) {
+        // The logout's idle signal and the grace timer may both come; the slot is gone after the first.
+        slot->grace->stop();
+        slot->grace->disconnect(this);
         slot->grace->deleteLater();
     }
     const int index = slot->index;
