@@ -108,8 +108,13 @@ UploadDialog::UploadDialog(const QStringList& lines, FileType fileType, ApiType 
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &UploadDialog::upload);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_historyButton, &QPushButton::clicked, this, &UploadDialog::showHistory);
-    // Closed while a run was going on: the history says the user gave up on it.
+    // Closed while a run was going on: the history says the user gave up on it. A session held for the
+    // user's answer gets it (Cancel: log out, send nothing) instead of staying logged in.
     connect(this, &QDialog::finished, this, [this] {
+        if (auto* asked = findChild<ConfirmLoadDialog*>()) {
+            asked->reject();
+        }
+        m_session->cancelUpload();
         if (m_recorder) {
             m_recorder->cancelRun();
         }

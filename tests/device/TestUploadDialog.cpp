@@ -546,7 +546,8 @@ void TestUploadDialog::confirmBeforeLoad_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<ApiType>("apiType");
     QTest::addColumn<FileType>("fileType");
-    QTest::addColumn<QString>("answer"); // the button pressed; empty: never asked
+    // The button pressed, or closeUploadDialog while asked; empty: never asked.
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("expectedRequests");
     QTest::addColumn<int>("outcome"); // LoadRecord::Outcome in the history
 
@@ -562,6 +563,9 @@ void TestUploadDialog::confirmBeforeLoad_data()
     QTest::newRow("load") << true << ApiType::Web << FileType::Ini << QStringLiteral("loadButton") << loaded << done;
     QTest::newRow("cancel: logout, nothing sent")
         << true << ApiType::Web << FileType::Ini << QStringLiteral("cancelButton")
+        << identified + QStringList{QStringLiteral("GET /PressLogOff")} << int(LoadRecord::Outcome::Cancelled);
+    QTest::newRow("upload dialog closed: logout, nothing sent")
+        << true << ApiType::Web << FileType::Ini << QStringLiteral("closeUploadDialog")
         << identified + QStringList{QStringLiteral("GET /PressLogOff")} << int(LoadRecord::Outcome::Cancelled);
     QTest::newRow("cli script: a note in place of the changes")
         << true << ApiType::Web << FileType::Cli << QStringLiteral("loadButton")
@@ -629,8 +633,15 @@ void TestUploadDialog::confirmBeforeLoad()
                     && note->text().contains(apiType == ApiType::Rest ? QStringLiteral("REST API")
                                                                       : QStringLiteral("CLI script")));
         }
-        QTest::mouseClick(asked->findChild<QPushButton*>(answer), Qt::LeftButton);
-        if (answer == QLatin1String("loadButton")) {
+        if (answer == QLatin1String("closeUploadDialog")) {
+            dialog.reject();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.findChild<ConfirmLoadDialog*>(), 5000);
+        } else {
+            QTest::mouseClick(asked->findChild<QPushButton*>(answer), Qt::LeftButton);
+        }
+        if (answer == QLatin1String("closeUploadDialog")) {
+            QVERIFY(!dialog.loaded());
+        } else if (answer == QLatin1String("loadButton")) {
             QTRY_VERIFY_WITH_TIMEOUT(dialog.loaded(), 5000);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(ipEdit(dialog)->isEnabled(), 5000);
