@@ -1,3 +1,4 @@
+#include "FakeDevices.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 
@@ -84,26 +85,6 @@ namespace {
         return reply;
     }
 
-    // A device that takes the configuration through its web interface; host is what the upload is redirected to.
-    Reply webDevice(const FakeHttpServer::Request& request, const QByteArray& host)
-    {
-        const QByteArray key = request.method + ' ' + request.path();
-        if (key == "POST /UE/Login") {
-            return Reply::ok(request.body.contains("c0=0") ? "<r><s>S</s><m>1</m><r>C</r><n>N</n></r>"
-                                                           : "<r><login>success</login></r>",
-                             "text/xml");
-        }
-        if (key == "GET /ConfigurationFile") {
-            return Reply::ok("FS/BOARD_SN1.ini", "text/html");
-        }
-        if (key == "GET /FS/BOARD_SN1.ini") {
-            return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n");
-        }
-        if (key.startsWith("POST /FileUpload")) {
-            return Reply::status_(302).header("Location", "http://" + host + "/UploadSummary");
-        }
-        return Reply::ok("<html></html>", "text/html");
-    }
 } // namespace
 
 using Handler = FakeHttpServer::Handler;
@@ -647,19 +628,7 @@ void TestRenderCommand::loadIntoDevice()
 {
     FakeHttpServer device;
     QVERIFY(device.listen());
-    device.setHandler([](const FakeHttpServer::Request& request) {
-        if (request.header("Authorization") != "Basic " + QByteArray("ops:pa ss").toBase64()) {
-            return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-        }
-        if (request.method == "GET" && request.path() == "/api/v1/status") {
-            return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}",
-                                             "application/json");
-        }
-        if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
-            return FakeHttpServer::Reply::ok("{}", "application/json");
-        }
-        return FakeHttpServer::Reply::status_(404);
-    });
+    device.setHandler(FakeDevices::rest);
     write(QStringLiteral("site.template"), "#api rest\n[SYSTEM Params]\nName = %NAME%\n");
     const Run result
         = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"), QStringLiteral("ops"),
@@ -686,7 +655,7 @@ void TestRenderCommand::loadHistory()
     FakeHttpServer device;
     QVERIFY(device.listen());
     const QByteArray host = device.hostAndPort().toLatin1();
-    device.setHandler([host](const FakeHttpServer::Request& request) { return webDevice(request, host); });
+    device.setHandler([host](const FakeHttpServer::Request& request) { return FakeDevices::web(request, host); });
     write(QStringLiteral("site.template"), "#api web\n[SYSTEM Params]\nName = %NAME%\n");
     const Run loaded
         = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--username"), QStringLiteral("ops"),
@@ -777,7 +746,7 @@ void TestRenderCommand::backup()
     FakeHttpServer device;
     QVERIFY(device.listen());
     const QByteArray host = device.hostAndPort().toLatin1();
-    device.setHandler([host](const FakeHttpServer::Request& request) { return webDevice(request, host); });
+    device.setHandler([host](const FakeHttpServer::Request& request) { return FakeDevices::web(request, host); });
     write(QStringLiteral("site.template"), "#api web\n[SYSTEM Params]\nName = %NAME%\n");
     const QString historyPath = LoadHistory::defaultPath();
     QFile::remove(historyPath);
@@ -864,7 +833,7 @@ void TestRenderCommand::dryRun()
         if (request.path() == "/FS/BOARD_SN1.ini") {
             return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n[SYSTEM Params]\nName = old\n");
         }
-        return webDevice(request, host);
+        return FakeDevices::web(request, host);
     });
     write(QStringLiteral("site.template"), templateText);
     const QString historyPath = LoadHistory::defaultPath();
@@ -986,7 +955,7 @@ void TestRenderCommand::returnsAtTheOutcome()
             late.delayMs = 1500;
             return late;
         }
-        return webDevice(request, device.hostAndPort().toLatin1());
+        return FakeDevices::web(request, device.hostAndPort().toLatin1());
     });
     write(QStringLiteral("site.template"), templateText);
     // The late answer must not be cut short by the no-progress limit, or there would be nothing to wait for.
@@ -1032,7 +1001,7 @@ void TestRenderCommand::deviceTextIsPrintable_data()
         if (request.method == "POST" && !request.body.contains("c0=0")) {
             return Reply::ok("<r><login>no</login><reason>locked&#13;\nDone&#x9b;2J&#x85;</reason></r>", "text/xml");
         }
-        return webDevice(request, QByteArray());
+        return FakeDevices::web(request, QByteArray());
     };
     QTest::newRow("web login reason") << QByteArray("#api web\nName = %NAME%\n") << refused
                                       << QStringList{QStringLiteral("Initializing network access manager"),

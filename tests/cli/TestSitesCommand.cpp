@@ -1,3 +1,4 @@
+#include "FakeDevices.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 
@@ -42,20 +43,6 @@ namespace {
         return waits;
     }
 
-    // Takes the configuration over REST from "ops" with the password "pa ss".
-    Reply restDevice(const FakeHttpServer::Request& request)
-    {
-        if (request.header("Authorization") != "Basic " + QByteArray("ops:pa ss").toBase64()) {
-            return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-        }
-        if (request.method == "GET" && request.path() == "/api/v1/status") {
-            return Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
-        }
-        if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
-            return Reply::ok("{}", "application/json");
-        }
-        return Reply::status_(404);
-    }
 } // namespace
 
 class TestSitesCommand : public QObject
@@ -231,7 +218,7 @@ void TestSitesCommand::loadTwoDevicesOneRefusesLogin()
 {
     FakeHttpServer good;
     QVERIFY(good.listen(QStringLiteral("127.0.0.1")));
-    good.setHandler(restDevice);
+    good.setHandler(FakeDevices::rest);
     FakeHttpServer refusing;
     QVERIFY(refusing.listen(QStringLiteral("127.0.0.2")));
     refusing.setHandler([](const FakeHttpServer::Request&) {
@@ -305,7 +292,7 @@ void TestSitesCommand::silentDevicesHoldUpNoOther()
                 return reply;
             });
         } else {
-            device.setHandler([](const FakeHttpServer::Request& request) { return restDevice(request); });
+            device.setHandler([](const FakeHttpServer::Request& request) { return FakeDevices::rest(request); });
         }
         sheet += "site-" + QByteArray::number(i) + "," + device.hostAndPort().toUtf8() + "\n";
     }

@@ -1,5 +1,6 @@
 #include "device/UploadDialog.h"
 
+#include "FakeDevices.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
@@ -78,27 +79,10 @@ namespace {
         return part<QLineEdit>(dialog, "passwordEdit");
     }
 
-    // A device with a web interface only, reached through the proxy: logs in anyone, reports its
-    // product and version, takes the upload and the reset.
+    // The web device, reached through the proxy.
     FakeHttpServer::Reply webDevice(const FakeHttpServer::Request& request)
     {
-        using Reply = FakeHttpServer::Reply;
-        const QByteArray key = request.method + ' ' + request.path().mid(int(qstrlen("http://192.0.2.10")));
-        if (key == "POST /UE/Login") {
-            return Reply::ok(request.body.contains("c0=0") ? "<r><s>S</s><m>1</m><r>C</r><n>N</n></r>"
-                                                           : "<r><login>success</login></r>",
-                             "text/xml");
-        }
-        if (key == "GET /ConfigurationFile") {
-            return Reply::ok("FS/BOARD_SN1.ini", "text/html");
-        }
-        if (key == "GET /FS/BOARD_SN1.ini") {
-            return Reply::ok(";Software Version: 7.20A\n;Board Type: Corvane K5\n");
-        }
-        if (key.startsWith("POST /FileUpload")) {
-            return Reply::status_(302).header("Location", "http://192.0.2.10/UploadSummary");
-        }
-        return Reply::ok("<html></html>", "text/html");
+        return FakeDevices::web(request, "192.0.2.10");
     }
 
     QByteArray readAll(const QString& path)

@@ -1,5 +1,6 @@
 #include "sites/SiteSheetDialog.h"
 
+#include "FakeDevices.h"
 #include "FakeHttpServer.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
@@ -265,18 +266,7 @@ void TestSiteSheetDialog::loadsTheDevicesOfAColumn()
     using Reply = FakeHttpServer::Reply;
     FakeHttpServer good;
     QVERIFY(good.listen(QStringLiteral("127.0.0.1")));
-    good.setHandler([](const FakeHttpServer::Request& request) {
-        if (request.header("Authorization") != "Basic " + QByteArray("ops:pa ss").toBase64()) {
-            return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-        }
-        if (request.method == "GET" && request.path() == "/api/v1/status") {
-            return Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");
-        }
-        if (request.method == "PUT" && request.path() == "/api/v1/files/ini") {
-            return Reply::ok("{}", "application/json");
-        }
-        return Reply::status_(404);
-    });
+    good.setHandler(FakeDevices::rest);
     FakeHttpServer refusing;
     QVERIFY(refusing.listen(QStringLiteral("127.0.0.2")));
     refusing.setHandler([](const FakeHttpServer::Request&) {
