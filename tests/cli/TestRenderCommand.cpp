@@ -1,5 +1,6 @@
 #include "FakeDevices.h"
 #include "FakeHttpServer.h"
+#include "TestFiles.h"
 #include "TestIsolation.h"
 
 #include "app/WizardState.h"
@@ -89,7 +90,7 @@ namespace {
 
 using Handler = FakeHttpServer::Handler;
 Q_DECLARE_METATYPE(Handler)
-using Files = QMap<QString, QByteArray>;
+using Files = TestFileTree;
 Q_DECLARE_METATYPE(Files)
 
 class TestRenderCommand : public QObject
@@ -598,13 +599,7 @@ void TestRenderCommand::diffAgainstSavedFiles()
     QFETCH(QString, err);
 
     QVERIFY(QDir().mkpath(path(QStringLiteral("saved"))));
-    for (auto it = saved.constBegin(); it != saved.constEnd(); ++it) {
-        if (it.key().endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(path(QStringLiteral("saved/") + it.key())));
-        } else {
-            write(QStringLiteral("saved/") + it.key(), it.value());
-        }
-    }
+    QVERIFY(TestFiles::writeTree(path(QStringLiteral("saved")), saved));
     const QString tags = path(QStringLiteral("saved/site.tags"));
     write(QStringLiteral("saved/site.tags"),
           path(QStringLiteral("saved/site.ini")).toLocal8Bit() + '\n' + path(templateName).toLocal8Bit() + '\n');

@@ -1,5 +1,6 @@
 #include "review/FinishPage.h"
 
+#include "TestFiles.h"
 #include "TestIsolation.h"
 #include "app/Prompts.h"
 #include "app/WizardState.h"
@@ -22,7 +23,7 @@
 #include <QWizard>
 #include <QtTest>
 
-using Files = QMap<QString, QByteArray>; // name below a test folder; a name ending in "/" is a folder
+using Files = TestFileTree;
 Q_DECLARE_METATYPE(Files)
 
 class TestFinishPage : public QObject
@@ -429,15 +430,7 @@ void TestFinishPage::changesSinceSavedFiles()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        if (it.key().endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir(dir.path()).mkpath(it.key()));
-            continue;
-        }
-        QFile file(dir.filePath(it.key()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(it.value());
-    }
+    QVERIFY(TestFiles::writeTree(dir.path(), files));
     const auto inDir
         = [&dir](QString text) { return text.replace(QLatin1String("{dir}"), QDir::toNativeSeparators(dir.path())); };
 

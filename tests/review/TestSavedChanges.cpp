@@ -1,3 +1,5 @@
+#include "TestFiles.h"
+
 #include "app/WizardState.h"
 #include "review/SavedChanges.h"
 
@@ -6,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using Files = QMap<QString, QByteArray>; // name below the test folder; a name ending in "/" is a folder
+using Files = TestFileTree;
 Q_DECLARE_METATYPE(Files)
 
 class TestSavedChanges : public QObject
@@ -94,15 +96,7 @@ void TestSavedChanges::compare()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("saved")));
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        if (it.key().endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir(dir.path()).mkpath(it.key()));
-            continue;
-        }
-        QFile file(dir.filePath(it.key()));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(it.value());
-    }
+    QVERIFY(TestFiles::writeTree(dir.path(), files));
     const auto inDir = [&dir](QString text) { return text.replace(QLatin1Char('@'), dir.path()); };
 
     WizardState state;
