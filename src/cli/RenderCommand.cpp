@@ -123,6 +123,8 @@ namespace {
         // The device's current configuration against the one that would be sent, on standard output.
         void printChanges(const DeviceSession& session, const RenderResult& result, const LoadTarget& target,
                           const QString& host);
+        // Text from files or devices on standard output: one line each, control characters replaced.
+        void printCleaned(const QString& text);
         int history(const QString& host);
         int check(const Options& options);
         int check(const QString& templatePath, bool json);
@@ -497,12 +499,9 @@ namespace {
             const QString text
                 = file.diff.unifiedText(file.saved ? path + QLatin1String("\t(saved)") : QStringLiteral("/dev/null"),
                                         path + QLatin1String("\t(generated)"));
-            // The saved files may hold anything; every line goes to the terminal cleaned, one line each.
-            for (const QString& line : ConfigDiff::splitLines(text)) {
-                m_out << printable(line) << '\n';
-            }
+            // The saved files may hold anything.
+            printCleaned(text);
         }
-        m_out.flush();
         return exitOnDifferences && changes.hasChanges() ? Differences : Success;
     }
 
@@ -695,19 +694,23 @@ namespace {
         return done ? Success : LoadFailed;
     }
 
+    void Command::printCleaned(const QString& text)
+    {
+        for (const QString& line : ConfigDiff::splitLines(text)) {
+            m_out << printable(line) << '\n';
+        }
+        m_out.flush();
+    }
+
     void Command::printChanges(const DeviceSession& session, const RenderResult& result, const LoadTarget& target,
                                const QString& host)
     {
         const QStringList current = ConfigDiff::splitLines(*session.currentConfigurationText());
         const ConfigDiff diff
             = ConfigDiff::compare(current, result.outputLines, ConfigDiff::headingsFor(result.fileType));
-        // Device text goes to a terminal: one line each, no control characters.
-        const QString text
-            = diff.unifiedText(host + QLatin1Char('/') + session.currentConfigurationName(), target.outputFileName);
-        for (const QString& line : ConfigDiff::splitLines(text)) {
-            m_out << printable(line) << '\n';
-        }
-        m_out.flush();
+        // The device's text may hold anything.
+        printCleaned(
+            diff.unifiedText(host + QLatin1Char('/') + session.currentConfigurationName(), target.outputFileName));
         m_err << diff.summary() << Qt::endl;
     }
 } // namespace

@@ -683,9 +683,7 @@ void TestRenderCommand::loadHistory()
     // A refused login is a failed entry with nothing sent; --history lists both, newest first, by address.
     FakeHttpServer refusing;
     QVERIFY(refusing.listen());
-    refusing.setHandler([](const FakeHttpServer::Request&) {
-        return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-    });
+    refusing.setHandler(FakeDevices::loginRefused);
     write(QStringLiteral("site.template"), "#api rest\n[SYSTEM Params]\nName = %NAME%\n");
     QCOMPARE(run({QStringLiteral("--load"), refusing.hostAndPort(), path(QStringLiteral("site.template"))}).code,
              int(RenderCommand::LoadFailed));
@@ -872,9 +870,7 @@ void TestRenderCommand::loadFailureExitCode()
 {
     FakeHttpServer device;
     QVERIFY(device.listen());
-    device.setHandler([](const FakeHttpServer::Request&) {
-        return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-    });
+    device.setHandler(FakeDevices::loginRefused);
     write(QStringLiteral("secret.txt"), "wrong\n");
     const Run result = run({QStringLiteral("--load"), device.hostAndPort(), QStringLiteral("--password-file"),
                             path(QStringLiteral("secret.txt")), path(QStringLiteral("site.template"))});

@@ -221,9 +221,7 @@ void TestSitesCommand::loadTwoDevicesOneRefusesLogin()
     good.setHandler(FakeDevices::rest);
     FakeHttpServer refusing;
     QVERIFY(refusing.listen(QStringLiteral("127.0.0.2")));
-    refusing.setHandler([](const FakeHttpServer::Request&) {
-        return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-    });
+    refusing.setHandler(FakeDevices::loginRefused);
     write(QStringLiteral("sheet.csv"),
           ("NAME,DEVICE\nsite-a," + good.hostAndPort() + "\nsite-b," + refusing.hostAndPort() + "\n").toUtf8());
     QFile::remove(LoadHistory::defaultPath());

@@ -1,5 +1,6 @@
 #include "device/DeviceSession.h"
 
+#include "FakeDevices.h"
 #include "FakeHttpServer.h"
 #include "device/DeviceBackup.h"
 
@@ -66,11 +67,6 @@ namespace {
     Reply xml(const QByteArray& body)
     {
         return Reply::ok(body, "text/xml");
-    }
-
-    Reply basicChallenge()
-    {
-        return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
     }
 
     Reply redirect(const QByteArray& location)
@@ -352,12 +348,13 @@ void TestDeviceSession::session_data()
         << status + webIniRequests << done << Checks{{2, "body", usernameBody}};
     QTest::newRow("rest 401 twice: credentials once")
         << FileType::Ini << ApiType::Rest << ab
-        << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", basicChallenge()}}
+        << Script{{"GET /api/v1/status", FakeDevices::loginRefused()},
+                  {"GET /api/v1/status", FakeDevices::loginRefused()}}
         << restStart + QStringList{QStringLiteral("E:invalid username/password")} << status + status << failed
         << Checks{{0, "Authorization", ""}, {1, "Authorization", BasicCredentials}};
     QTest::newRow("rest 401 then accepted")
         << FileType::Ini << ApiType::Rest << ab
-        << Script{{"GET /api/v1/status", basicChallenge()}, {"GET /api/v1/status", statusOk}}
+        << Script{{"GET /api/v1/status", FakeDevices::loginRefused()}, {"GET /api/v1/status", statusOk}}
         << restOk + QStringList{QStringLiteral("P:Configuration accepted"), QStringLiteral("H:Done")}
         << status + status + QStringList{QStringLiteral("PUT /api/v1/files/ini")} << done
         << Checks{{1, "Authorization", BasicCredentials}};
@@ -803,7 +800,7 @@ void TestDeviceSession::credentialsOnlyForTheDevice()
 {
     FakeHttpServer elsewhere;
     QVERIFY(elsewhere.listen());
-    elsewhere.setHandler([](const FakeHttpServer::Request&) { return basicChallenge(); });
+    elsewhere.setHandler([](const FakeHttpServer::Request&) { return FakeDevices::loginRefused(); });
 
     pending.clear();
     pending["POST /FileUpload"].append(
@@ -825,8 +822,9 @@ void TestDeviceSession::credentialsOnlyForTheDevice()
 void TestDeviceSession::newRunStartsOver()
 {
     pending.clear();
-    pending["GET /api/v1/status"] = {basicChallenge(), basicChallenge(), basicChallenge(),
-                                     json("{\"versionID\":\"7.40\",\"productType\":\"X\"}")};
+    pending["GET /api/v1/status"]
+        = {FakeDevices::loginRefused(), FakeDevices::loginRefused(), FakeDevices::loginRefused(),
+           json("{\"versionID\":\"7.40\",\"productType\":\"X\"}")};
     server.clearRequests();
 
     DeviceSession session({QStringLiteral("a")}, FileType::Ini, ApiType::Rest, waits);

@@ -239,7 +239,7 @@ void TestUploadDialog::loadsThroughRest()
     server.setHandler([credentials](const FakeHttpServer::Request& request) {
         if (request.method == "GET" && request.path() == StatusUrl) {
             if (request.header("Authorization") != credentials) {
-                return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+                return FakeDevices::loginRefused();
             }
             return FakeHttpServer::Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"X\"}", "application/json");
         }
@@ -447,8 +447,7 @@ void TestUploadDialog::historyOutcome()
     QFETCH(QString, outcome);
 
     server.setHandler([deviceAnswers](const FakeHttpServer::Request&) {
-        FakeHttpServer::Reply reply
-            = FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+        FakeHttpServer::Reply reply = FakeDevices::loginRefused();
         reply.silent = !deviceAnswers;
         return reply;
     });

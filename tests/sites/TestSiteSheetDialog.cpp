@@ -263,15 +263,12 @@ void TestSiteSheetDialog::cancelBeforeWriting()
 // device takes it, one refuses the login; the table, the report and the load history say so.
 void TestSiteSheetDialog::loadsTheDevicesOfAColumn()
 {
-    using Reply = FakeHttpServer::Reply;
     FakeHttpServer good;
     QVERIFY(good.listen(QStringLiteral("127.0.0.1")));
     good.setHandler(FakeDevices::rest);
     FakeHttpServer refusing;
     QVERIFY(refusing.listen(QStringLiteral("127.0.0.2")));
-    refusing.setHandler([](const FakeHttpServer::Request&) {
-        return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
-    });
+    refusing.setHandler(FakeDevices::loginRefused);
     write(QStringLiteral("site.template"), QByteArray("#api rest\n") + SiteTemplate);
     write(QStringLiteral("sheet.csv"),
           ("NAME,DEVICE\nsite-a," + good.hostAndPort() + "\nsite-b," + refusing.hostAndPort() + "\n").toUtf8());

@@ -1,11 +1,16 @@
 #include "FakeDevices.h"
 
 namespace FakeDevices {
+    FakeHttpServer::Reply loginRefused(const FakeHttpServer::Request&)
+    {
+        return FakeHttpServer::Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+    }
+
     FakeHttpServer::Reply rest(const FakeHttpServer::Request& request)
     {
         using Reply = FakeHttpServer::Reply;
         if (request.header("Authorization") != "Basic " + QByteArray(RestCredentials).toBase64()) {
-            return Reply::status_(401).header("WWW-Authenticate", "Basic realm=\"device\"");
+            return loginRefused();
         }
         if (request.method == "GET" && request.path() == "/api/v1/status") {
             return Reply::ok("{\"versionID\":\"7.40\",\"productType\":\"Corvane\"}", "application/json");

@@ -7,6 +7,10 @@ namespace FakeDevices {
     // The user name and password the REST device accepts.
     inline constexpr const char* RestCredentials = "ops:pa ss";
 
+    // What a device answers to credentials it does not take: 401 with a Basic challenge. Also a handler
+    // of a device that refuses every login.
+    FakeHttpServer::Reply loginRefused(const FakeHttpServer::Request& request = {});
+
     // A device that takes the configuration through its REST API, from RestCredentials only: reports
     // product and version, takes the INI file.
     FakeHttpServer::Reply rest(const FakeHttpServer::Request& request);
