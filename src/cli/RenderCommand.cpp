@@ -630,10 +630,9 @@ namespace {
         waits.whole = options.timeoutSeconds * 1000;
         DeviceSession session(result.outputLines, result.fileType, result.apiType, waits);
         // A dry run loads nothing, so it has nothing for the history.
-        const bool keepHistory = Settings::value(Settings::Key::DeviceKeepHistory).toBool();
         LoadRecorder recorder(&session,
                               {target.templatePath, target.outputFileName, result.outputLines, result.fileType},
-                              keepHistory && !options.dryRun ? LoadHistory::defaultPath() : QString());
+                              options.dryRun ? QString() : LoadHistory::recordingPath());
         // The load itself went as reported; a history that cannot be written only gets a warning.
         QObject::connect(&recorder, &LoadRecorder::historyFailed, &recorder, [this](const QString& message) {
             m_err << ProgramName << ": " << printable(message) << Qt::endl;

@@ -3,7 +3,6 @@
 #include "cli/TerminalText.h"
 #include "device/LoadHistory.h"
 #include "engine/TemplateEngine.h"
-#include "pack/Settings.h"
 #include "sites/CsvReader.h"
 #include "sites/SiteLoader.h"
 #include "sites/SiteReport.h"
@@ -55,9 +54,7 @@ int SitesCommand::run(const Request& request, QTextStream& out, QTextStream& err
         DeviceSession::Waits waits = request.waits;
         waits.whole = request.timeoutSeconds * 1000;
         SiteLoader loader(jobs, request.jobs, waits, request.username, request.password);
-        if (Settings::value(Settings::Key::DeviceKeepHistory).toBool()) {
-            loader.setHistoryPath(LoadHistory::defaultPath());
-        }
+        loader.setHistoryPath(LoadHistory::recordingPath());
         // The loads themselves went as reported; a history that cannot be written only gets a warning.
         QObject::connect(&loader, &SiteLoader::historyFailed, &loader, [&err](const QString& message) {
             err << "plenwick-render: " << TerminalText::printable(message) << Qt::endl;

@@ -1,5 +1,7 @@
 #include "device/LoadHistory.h"
 
+#include "pack/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,6 +207,11 @@ QString LoadHistory::defaultPath()
     // running program, which would give plenwick-render a history of its own.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/plenwick/load-history.jsonl");
+}
+
+QString LoadHistory::recordingPath()
+{
+    return Settings::value(Settings::Key::DeviceKeepHistory).toBool() ? defaultPath() : QString();
 }
 
 bool LoadHistory::append(const QString& path, const LoadRecord& record, QString* error)

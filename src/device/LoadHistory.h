@@ -59,6 +59,8 @@ public:
 
     // <application data folder>/load-history.jsonl, shared by the wizard and plenwick-render.
     static QString defaultPath();
+    // Where loads are recorded: defaultPath(), or empty when the user turned the history off.
+    static QString recordingPath();
 
     // Appends the record as one line, creating the file (readable by its owner only) and its folder
     // when missing. The file is opened for appending and the line handed to the system in one write,

@@ -176,7 +176,7 @@ void UploadDialog::upload()
     SettingsDialog::setDeviceUsername(m_usernameEdit->text());
     SettingsDialog::setDevicePassword(m_passwordEdit->text());
     if (!m_recorder) {
-        const QString historyPath = SettingsDialog::keepLoadHistory() ? LoadHistory::defaultPath() : QString();
+        const QString historyPath = LoadHistory::recordingPath();
         m_recorder
             = new LoadRecorder(m_session, {m_templatePath, m_outputFileName, m_lines, m_fileType}, historyPath, this);
         connect(m_recorder, &LoadRecorder::historyFailed, this, &UploadDialog::logWarning);

@@ -281,9 +281,7 @@ void SiteSheetDialog::startLoading()
     DeviceSession::Waits waits;
     waits.whole = DeviceLimits::WholeLoadSeconds * 1000;
     m_loader = std::make_unique<SiteLoader>(jobs, ParallelLoads, waits, m_usernameEdit->text(), m_passwordEdit->text());
-    if (SettingsDialog::keepLoadHistory()) {
-        m_loader->setHistoryPath(LoadHistory::defaultPath());
-    }
+    m_loader->setHistoryPath(LoadHistory::recordingPath());
     connect(m_loader.get(), &SiteLoader::historyFailed, this,
             [this](const QString& message) { m_historyProblem = message; });
     connect(m_loader.get(), &SiteLoader::jobFinished, this, &SiteSheetDialog::jobFinished);
